@@ -1,0 +1,70 @@
+#pragma once
+// The object record: one loaded polygon object with its own transform, per-vertex
+// arrays (all of one capacity, so one index addresses a vertex in each), polygons,
+// bounds and an object-wide copy of the shading bits.
+
+#include <cstdint>
+
+#include "math3d/transform.h"
+
+struct RenderContext;
+struct Object3D;
+
+constexpr int MAX_POLYGON_VERTICES = 9;
+
+// Polygon flag bits.
+constexpr uint16_t POLY_GOURAUD = 0x0001;
+constexpr uint16_t POLY_PHONG = 0x0002;
+constexpr uint16_t POLY_OUTLINE = 0x0010;       // always with 0x0020 (read by nothing)
+constexpr uint16_t POLY_OUTLINE_PAIR = 0x0020;
+constexpr uint16_t POLY_NO_FILL = 0x0040;
+constexpr uint16_t POLY_DETAIL = 0x0080;
+constexpr uint16_t POLY_HALF_BRIGHT = 0x0100;
+constexpr uint16_t POLY_FIXED_COLOUR = 0x0200;  // always with POLY_TWO_SIDED
+constexpr uint16_t POLY_TWO_SIDED = 0x0400;
+constexpr uint16_t POLY_SHADING_MASK = 0x0003;
+
+struct Polygon {
+  Object3D* object;
+  uint16_t vertex_count;
+  int16_t normal[3];    // unit face normal x 1024
+  uint16_t indices[MAX_POLYGON_VERTICES];
+  int16_t colour;
+  uint8_t shades[MAX_POLYGON_VERTICES];
+  uint8_t clip_state;
+  uint16_t flags;
+};
+
+struct Object3D {
+  Transform transform;
+  RenderContext* scene;
+  int32_t vertex_count;
+  int32_t vertex_capacity;
+  int16_t (*vertex_normals)[3];
+  int16_t (*rotated_normals)[3];
+  int32_t (*vertices)[3];
+  int32_t (*view_vertices)[3];
+  int32_t bbox_min[3];
+  int32_t bbox_max[3];
+  int32_t bbox_size[3];
+  int32_t (*append_cursor)[3];
+  uint8_t* clip_codes;
+  int32_t (*screen_points)[2];
+  int32_t index_total;
+  int32_t polygon_count;
+  int32_t polygon_capacity;
+  Polygon* last_polygon;
+  Polygon* polygons;
+  uint16_t shading;
+  uint8_t freeze_view;
+};
+
+void object_reset(Object3D& object);
+int object_reserve_vertices(Object3D& object, uint16_t capacity);  // 0, or -1
+int object_reserve_polygons(Object3D& object, uint16_t capacity);  // 0, or -1
+int object_add_polygon(Object3D& object, uint8_t colour, uint16_t flags);  // 0, or -1
+int object_free(Object3D* object);  // always 0
+void object_compute_bounds(Object3D& object);
+// True when every index of every polygon is below vertex_count (the loaders refuse
+// files for which it is false, so the renderer never indexes outside the arrays).
+bool object_indices_valid(const Object3D& object);

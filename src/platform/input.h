@@ -1,0 +1,21 @@
+#pragma once
+// Mouse and keyboard, polled. Positions follow the DOS mouse driver in mode 0x13:
+// x counts 0..639 across the screen, y 0..199, within the range of mouse_set_range.
+// Keys arrive as DOS character codes; a key without a character arrives as 0 and
+// then its PC scan code on the next read.
+
+#include <cstdint>
+
+constexpr uint16_t MOUSE_LEFT = 0x01;
+constexpr uint16_t MOUSE_RIGHT = 0x02;
+constexpr uint16_t MOUSE_MIDDLE = 0x04;
+constexpr int KEY_ESCAPE = 27;
+
+int mouse_reset();  // 0 when a mouse answers, -1 otherwise
+void mouse_show();
+void mouse_hide();
+void mouse_read(uint16_t* buttons, int16_t* x, int16_t* y);  // any pointer may be null
+uint16_t mouse_buttons();
+void mouse_set_range(int16_t x_min, int16_t y_min, int16_t x_max, int16_t y_max);
+int key_available();  // nonzero when a key is waiting
+int key_read();       // the next key code; waits when none is waiting

@@ -1,0 +1,22 @@
+#pragma once
+// The platform layer's start-up and the hooks of a run: backend choice (ZOLT_VIDEO),
+// pacing (ZOLT_FPS), scripted input (ZOLT_INPUT), frame capture (ZOLT_CAPTURE,
+// ZOLT_CAPTURE_EVERY), the frame log (ZOLT_FRAMELOG) and the frame limit (ZOLT_FRAMES).
+
+#include <cstdint>
+
+// Reads the environment and prepares the chosen backend, before any window or console
+// state changes. Returns 0, or -1 after printing one line that names the problem
+// (an invalid variable value with what it accepts, or no display for the sdl backend).
+int platform_init();
+// Releases the backend (closes the window, flushes the frame log). Safe to call twice.
+void platform_shutdown();
+
+// Called by the frame loop at the top of every pass; returns that frame's number,
+// counted from 0. Applies the scripted input of the frame and queues Escape once
+// ZOLT_FRAMES frames have run.
+uint32_t platform_frame_begin();
+// Text that the frame log appends to the line of the next presented frame (the view state).
+void platform_set_frame_note(const char* text);
+// True when the headless backend is in use.
+bool platform_headless();
