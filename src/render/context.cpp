@@ -44,6 +44,10 @@ int render_attach(RenderContext& context, Object3D& object) {
   context.draw_capacity = static_cast<int32_t>(capacity);
   context.objects[context.object_count++] = &object;
   object.scene = &context;
+  // A vertex that has never been projected has the screen point (0, 0).
+  if (object.screen_points && object.vertex_capacity > 0) {
+    std::memset(object.screen_points, 0, sizeof(int32_t[2]) * object.vertex_capacity);
+  }
   return 0;
 }
 
