@@ -64,7 +64,9 @@ struct Object3D {
 // both flags 0, so the renderer converts it on first use).
 void object_reset(Object3D& object);
 // Resizes all six per-vertex arrays to capacity elements; -1 when any could not be resized
-// (always for 0). New elements are zero. vertex_capacity changes only on success.
+// (always for 0). New elements are zero. vertex_capacity becomes capacity on success and
+// otherwise stays, unless a shrinking request cut some arrays down before one failed: then
+// it is the smaller capacity, so it never exceeds the length of any array.
 int object_reserve_vertices(Object3D& object, uint16_t capacity);
 // Resizes the polygon array to capacity records; -1 (nothing changed) on failure or for 0.
 int object_reserve_polygons(Object3D& object, uint16_t capacity);
