@@ -1,0 +1,328 @@
+// A run's hooks: environment checks, frame limit, scripted input, frame log and capture.
+#include <png.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <vector>
+
+#include "platform/capture.h"
+#include "platform/clock.h"
+#include "platform/crc32.h"
+#include "platform/display.h"
+#include "platform/input.h"
+#include "platform/platform_env.h"
+#include "test_env.h"
+
+namespace {
+
+std::map<std::string, std::string> fake_env;
+const char* fake_lookup(const char* name) {
+  auto it = fake_env.find(name);
+  return it == fake_env.end() ? nullptr : it->second.c_str();
+}
+
+TEST(PlatformEnv, DefaultsWhenNothingIsSet) {
+  fake_env = {{"ZOLT_SCALE", ""}};  // empty counts as unset
+  PlatformConfig c;
+  char message[256];
+  ASSERT_EQ(platform_env_parse(&c, fake_lookup, message, sizeof message), 0);
+  EXPECT_EQ(c.video, VideoBackend::SDL);
+  EXPECT_EQ(c.scale, 3);
+  EXPECT_EQ(c.filter, ScaleFilter::SHARP);
+  EXPECT_EQ(c.fps, 70);
+  EXPECT_TRUE(c.mouse);
+  EXPECT_FALSE(c.frame_limit);
+  EXPECT_EQ(c.capture_every, 1u);
+}
+
+TEST(PlatformEnv, ValuesAcceptedAndRefused) {
+  struct Case {
+    const char* name;
+    const char* value;
+    const char* message;  // null: accepted
+  } cases[] = {
+      {"ZOLT_VIDEO", "headless", nullptr},
+      {"ZOLT_VIDEO", "x11", "ZOLT_VIDEO: expected sdl or headless, got \"x11\""},
+      {"ZOLT_SCALE", "8", nullptr},
+      {"ZOLT_SCALE", "x", "ZOLT_SCALE: expected a whole number from 1 to 8, got \"x\""},
+      {"ZOLT_SCALE", "0", "ZOLT_SCALE: expected a whole number from 1 to 8, got \"0\""},
+      {"ZOLT_SCALE", "9", "ZOLT_SCALE: expected a whole number from 1 to 8, got \"9\""},
+      {"ZOLT_SCALE", " 3", "ZOLT_SCALE: expected a whole number from 1 to 8, got \" 3\""},
+      {"ZOLT_FILTER", "linear", nullptr},
+      {"ZOLT_FILTER", "Sharp", "ZOLT_FILTER: expected sharp, nearest or linear, got \"Sharp\""},
+      {"ZOLT_FPS", "0", nullptr},
+      {"ZOLT_FPS", "-1", "ZOLT_FPS: expected a whole number from 0 (unpaced) to 1000, got \"-1\""},
+      {"ZOLT_FPS", "70.5", "ZOLT_FPS: expected a whole number from 0 (unpaced) to 1000, got \"70.5\""},
+      {"ZOLT_MOUSE", "0", nullptr},
+      {"ZOLT_MOUSE", "no", "ZOLT_MOUSE: expected 0 (no mouse) or 1, got \"no\""},
+      {"ZOLT_FRAMES", "0", nullptr},
+      {"ZOLT_FRAMES", "4294967296",
+       "ZOLT_FRAMES: expected a whole number from 0 to 4294967295, got \"4294967296\""},
+      {"ZOLT_CAPTURE_EVERY", "0",
+       "ZOLT_CAPTURE_EVERY: expected a whole number from 1 to 4294967295, got \"0\""},
+      {"ZOLT_CAPTURE", "f%05d.png", nullptr},
+      {"ZOLT_CAPTURE", "f%s.png", "ZOLT_CAPTURE: expected a file pattern with one frame number"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.name << "=" << c.value);
+    fake_env = {{c.name, c.value}};
+    PlatformConfig config;
+    char message[256] = "";
+    int r = platform_env_parse(&config, fake_lookup, message, sizeof message);
+    if (!c.message) {
+      EXPECT_EQ(r, 0) << message;
+    } else {
+      EXPECT_EQ(r, -1);
+      EXPECT_EQ(std::string(message).rfind(c.message, 0), 0u) << message;
+    }
+  }
+}
+
+TEST(CapturePattern, OnlyOneFrameNumberAndPercentSigns) {
+  struct Case {
+    const char* pattern;
+    const char* expanded;  // for frame 42; null: refused
+  } cases[] = {
+      {"shots/f%05d.png", "shots/f00042.png"},
+      {"f%d.png", "f42.png"},
+      {"f%i-%%.png", "f42-%.png"},
+      {"%u", "42"},
+      {"f%5d.png", "f   42.png"},
+      {"%1d", "42"},
+      {"100%%/f%03d", "100%/f042"},
+      {"f.png", nullptr},       {"%d%d", nullptr},   {"%s", nullptr},
+      {"%n%d", nullptr},        {"%x", nullptr},     {"%-5d", nullptr},
+      {"%ld", nullptr},         {"%.3d", nullptr},   {"%*d", nullptr},
+      {"%d%", nullptr},         {"%099999999d", nullptr}, {"%%d", nullptr},
+  };
+  for (const Case& c : cases) {
+    char out[64] = "";
+    int r = capture_pattern_format(c.pattern, 42, out, sizeof out);
+    EXPECT_EQ(capture_pattern_check(c.pattern), c.expanded ? 0 : -1) << c.pattern;
+    if (c.expanded) EXPECT_STREQ(out, c.expanded) << c.pattern;
+    else EXPECT_EQ(r, -1) << c.pattern;
+  }
+  char small[8];
+  EXPECT_EQ(capture_pattern_format("frame%05d", 1, small, sizeof small), -1);
+}
+
+TEST(FrameLog, LineFormat) {
+  const uint8_t digits[] = "123456789";
+  EXPECT_EQ(crc32_compute(digits, 9), 0xCBF43926u);  // the standard check value
+  std::vector<uint8_t> pixels(64000, 0), palette(768, 0);
+  pixels[100] = 9;
+  char expect[128];
+  std::snprintf(expect, sizeof expect, "17 %08x %08x", crc32_compute(pixels.data(), 64000),
+                crc32_compute(palette.data(), 768));
+  char line[256];
+  ASSERT_GT(framelog_format(line, sizeof line, 17, pixels.data(), palette.data(), "mode 0"), 0);
+  EXPECT_EQ(std::string(line), std::string(expect) + " mode 0\n");
+  ASSERT_GT(framelog_format(line, sizeof line, 17, pixels.data(), palette.data(), ""), 0);
+  EXPECT_EQ(std::string(line), std::string(expect) + "\n");
+  EXPECT_EQ(framelog_format(line, 10, 17, pixels.data(), palette.data(), ""), -1);
+}
+
+class SessionTest : public PlatformTest {
+ protected:
+  uint8_t pixels[64000] = {};
+  Bitmap frame() {
+    Bitmap b;
+    b.width = 320;
+    b.height = 200;
+    b.bits_per_pixel = 8;
+    b.pixels = pixels;
+    return b;
+  }
+  static std::string read_text(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  static void write_text(const std::string& path, const char* text) {
+    std::ofstream(path) << text;
+  }
+};
+
+TEST_F(SessionTest, FramesLimitQueuesEscapeAheadOfOtherKeys) {
+  ASSERT_EQ(init_with({{"ZOLT_FRAMES", "3"}}), 0);
+  for (uint32_t f = 0; f < 3; ++f) {
+    EXPECT_EQ(platform_frame_begin(), f);
+    EXPECT_FALSE(key_available());
+  }
+  headless_push_key('x');
+  EXPECT_EQ(platform_frame_begin(), 3u);
+  EXPECT_EQ(key_read(), KEY_ESCAPE);
+  EXPECT_EQ(key_read(), 'x');
+}
+
+TEST_F(SessionTest, ScriptedInputAppliesAtItsFrame) {
+  TempFolder dir;
+  write_text(dir / "in.txt", "0 mouse 1 100 50\n1 key x\n1 key 0\n1 key 59\n3 mouse 2 639 199\n");
+  ASSERT_EQ(init_with({{"ZOLT_INPUT", (dir / "in.txt").c_str()}}), 0);
+  ASSERT_EQ(mouse_reset(), 0);
+  struct Expect {
+    uint16_t buttons;
+    int16_t x, y;
+    std::vector<int> keys;
+  } frames[] = {
+      {1, 100, 50, {}}, {1, 100, 50, {'x', 0, 59}}, {1, 100, 50, {}}, {2, 639, 199, {}},
+      {2, 639, 199, {}},
+  };
+  for (const Expect& e : frames) {
+    uint32_t f = platform_frame_begin();
+    SCOPED_TRACE(testing::Message() << "frame " << f);
+    uint16_t b;
+    int16_t x, y;
+    mouse_read(&b, &x, &y);
+    EXPECT_EQ(b, e.buttons);
+    EXPECT_EQ(x, e.x);
+    EXPECT_EQ(y, e.y);
+    std::vector<int> got;
+    while (key_available()) got.push_back(key_read());
+    EXPECT_EQ(got, e.keys);
+  }
+}
+
+TEST_F(SessionTest, InitRefusesBadScriptAndUnwritableLog) {
+  TempFolder dir;
+  write_text(dir / "in.txt", "0 key 1\nbad\n");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(init_with({{"ZOLT_INPUT", (dir / "in.txt").c_str()}}), -1);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("in.txt line 2"), std::string::npos) << err;
+  unsetenv("ZOLT_INPUT");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(init_with({{"ZOLT_FRAMELOG", (dir / "no/such/log.txt").c_str()}}), -1);
+  err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err.rfind("ZOLT_FRAMELOG: cannot write ", 0), 0u) << err;
+  unsetenv("ZOLT_FRAMELOG");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(init_with({{"ZOLT_SCALE", "x"}}), -1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "ZOLT_SCALE: expected a whole number from 1 to 8, got \"x\"\n");
+}
+
+TEST_F(SessionTest, FrameLogHasOneLinePerPresentWithTheCurrentFrameAndNote) {
+  TempFolder dir;
+  ASSERT_EQ(init_with({{"ZOLT_FRAMELOG", (dir / "log.txt").c_str()}}), 0);
+  uint8_t red[3] = {63, 0, 0};
+  std::vector<std::string> want;
+  for (uint32_t f = 0; f < 3; ++f) {
+    ASSERT_EQ(platform_frame_begin(), f);
+    pixels[f] = static_cast<uint8_t>(f + 1);
+    if (f == 1) palette_write(red, 4, 1);
+    platform_set_frame_note(f == 0 ? "" : ("view " + std::to_string(f)).c_str());
+    present_frame(frame());
+    if (f == 2) present_frame(frame());  // a message box's own present: same number
+    char line[128];
+    framelog_format(line, sizeof line, f, pixels, headless_palette(),
+                    f == 0 ? "" : ("view " + std::to_string(f)).c_str());
+    want.push_back(line);
+    if (f == 2) want.push_back(line);
+  }
+  platform_shutdown();
+  std::string all;
+  for (auto& l : want) all += l;
+  EXPECT_EQ(read_text(dir / "log.txt"), all);
+  EXPECT_EQ(want[0].substr(0, 2), "0 ");
+  EXPECT_NE(want[1].substr(11, 8), want[0].substr(11, 8));  // the palette CRC moved
+}
+
+// Reads an 8-bit palette PNG: dimensions, indices and palette.
+bool read_indexed_png(const std::string& path, int* w, int* h, std::vector<uint8_t>* indices,
+                      std::vector<png_color>* palette) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(f);
+    return false;
+  }
+  png_init_io(png, f);
+  png_read_info(png, info);
+  *w = static_cast<int>(png_get_image_width(png, info));
+  *h = static_cast<int>(png_get_image_height(png, info));
+  bool ok = png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE &&
+            png_get_bit_depth(png, info) == 8;
+  png_colorp colours = nullptr;
+  int count = 0;
+  png_get_PLTE(png, info, &colours, &count);
+  palette->assign(colours, colours + count);
+  indices->assign(static_cast<size_t>(*w) * *h, 0);
+  for (int y = 0; y < *h; ++y) png_read_row(png, indices->data() + static_cast<size_t>(y) * *w, nullptr);
+  png_destroy_read_struct(&png, &info, nullptr);
+  std::fclose(f);
+  return ok;
+}
+
+TEST_F(SessionTest, CaptureWritesEveryNthFrameWithExactIndices) {
+  TempFolder dir;
+  std::string pattern = dir / "f%03d.png";
+  ASSERT_EQ(init_with({{"ZOLT_CAPTURE", pattern.c_str()}, {"ZOLT_CAPTURE_EVERY", "2"}}), 0);
+  uint8_t rgb[6] = {63, 32, 1, 0, 0, 63};
+  palette_write(rgb, 254, 2);
+  for (int i = 0; i < 64000; ++i) pixels[i] = static_cast<uint8_t>((i * 37) >> 3);
+  for (uint32_t f = 0; f < 5; ++f) {
+    platform_frame_begin();
+    pixels[0] = static_cast<uint8_t>(f);
+    present_frame(frame());
+  }
+  for (const char* name : {"f001.png", "f003.png"}) {
+    EXPECT_EQ(std::fopen((dir / name).c_str(), "rb"), nullptr) << name;
+  }
+  int w = 0, h = 0;
+  std::vector<uint8_t> indices;
+  std::vector<png_color> palette;
+  ASSERT_TRUE(read_indexed_png(dir / "f004.png", &w, &h, &indices, &palette));
+  EXPECT_EQ(w, 320);
+  EXPECT_EQ(h, 200);
+  EXPECT_EQ(std::memcmp(indices.data(), pixels, 64000), 0);
+  ASSERT_EQ(palette.size(), 256u);
+  EXPECT_EQ(palette[254].red, 255);
+  EXPECT_EQ(palette[254].green, 130);
+  EXPECT_EQ(palette[254].blue, 4);
+  EXPECT_EQ(palette[255].blue, 255);
+  ASSERT_TRUE(read_indexed_png(dir / "f000.png", &w, &h, &indices, &palette));
+  EXPECT_EQ(indices[0], 0);
+}
+
+TEST_F(SessionTest, CaptureIntoAMissingFolderSaysSoOnceAndTheRunGoesOn) {
+  TempFolder dir;
+  std::string pattern = dir / "missing/f%d.png";
+  ASSERT_EQ(init_with({{"ZOLT_CAPTURE", pattern.c_str()}}), 0);
+  testing::internal::CaptureStderr();
+  for (int f = 0; f < 3; ++f) {
+    platform_frame_begin();
+    present_frame(frame());
+  }
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err.rfind("ZOLT_CAPTURE: cannot write frame 0 to "), 0u) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
+}
+
+TEST_F(SessionTest, HeadlessRunsAreRepeatable) {
+  TempFolder dir;
+  std::string logs[2];
+  for (std::string& log : logs) {
+    std::memset(pixels, 0, sizeof pixels);
+    ASSERT_EQ(init_with({{"ZOLT_FRAMELOG", (dir / "log.txt").c_str()}}), 0);
+    EXPECT_TRUE(platform_headless());
+    for (int f = 0; f < 20; ++f) {
+      platform_frame_begin();
+      pixels[f] = static_cast<uint8_t>(clock_now());
+      present_frame(frame());
+    }
+    platform_shutdown();
+    log = read_text(dir / "log.txt");
+  }
+  EXPECT_EQ(logs[0], logs[1]);
+}
+
+}  // namespace

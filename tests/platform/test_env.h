@@ -1,0 +1,50 @@
+#pragma once
+// Helpers for platform tests: a clean environment and a temporary folder.
+
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/headless/headless.h"
+#include "platform/session.h"
+
+inline void clear_zolt_environment() {
+  for (const char* name : {"ZOLT_SCALE", "ZOLT_FILTER", "ZOLT_SCREENSHOTS", "ZOLT_FPS", "ZOLT_MOUSE",
+                           "ZOLT_FRAMES", "ZOLT_INPUT", "ZOLT_CAPTURE", "ZOLT_CAPTURE_EVERY",
+                           "ZOLT_FRAMELOG"}) {
+    unsetenv(name);
+  }
+  setenv("ZOLT_VIDEO", "headless", 1);
+}
+
+// A fresh folder under /tmp, removed with its contents at the end of the test.
+struct TempFolder {
+  std::string path;
+  TempFolder() {
+    char pattern[] = "/tmp/zolt_platform_XXXXXX";
+    path = mkdtemp(pattern);
+  }
+  ~TempFolder() { [[maybe_unused]] int r = std::system(("rm -rf '" + path + "'").c_str()); }
+  std::string operator/(const std::string& name) const { return path + "/" + name; }
+};
+
+// Each test starts headless with the default settings and ends shut down.
+class PlatformTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    clear_zolt_environment();
+    headless_reset();
+  }
+  void TearDown() override {
+    platform_shutdown();
+    clear_zolt_environment();
+    headless_reset();
+  }
+  // platform_init with the given variables set on top of the clean environment.
+  int init_with(std::initializer_list<std::pair<const char*, const char*>> vars) {
+    for (auto& [name, value] : vars) setenv(name, value, 1);
+    return platform_init();
+  }
+};
