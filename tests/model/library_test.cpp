@@ -60,12 +60,16 @@ TEST(Library, EveryObjectLoadsAndSplitsOnlyWhatItMeansTo) {
     EXPECT_GE(object.polygon_count, s.min_polygons) << s.path;
     EXPECT_LE(object.polygon_count, s.max_polygons) << s.path;
     EXPECT_TRUE(object_indices_valid(object)) << s.path;
-    if (s.shape == CLOSED) EXPECT_GT(signed_volume(object), 0.0) << s.path;
+    if (s.shape == CLOSED) {
+      EXPECT_GT(signed_volume(object), 0.0) << s.path;
+    }
     if (s.shape == GROUND) {
       for (int i = 0; i < object.polygon_count; ++i) {
         const Polygon& p = object.polygons[i];
         bool ground_face = p.vertex_count >= 3 && p.normal[0] == 0 && p.normal[2] == 0;
-        if (ground_face) EXPECT_LT(p.normal[1], 0) << s.path << " polygon " << i;  // y grows down
+        if (ground_face) {
+          EXPECT_LT(p.normal[1], 0) << s.path << " polygon " << i;  // y grows down
+        }
       }
     }
     object_free(&object);
