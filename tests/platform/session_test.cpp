@@ -383,3 +383,20 @@ TEST(Screenshot, NumberedScaledFiveBySixIntoANewFolder) {
 }
 
 }  // namespace
+
+namespace {
+
+class NoDisplayTest : public SessionTest {};
+
+TEST_F(NoDisplayTest, WindowBackendWithoutADisplayRefusesAndNamesHeadless) {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) unsetenv(name);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(init_with({{"ZOLT_VIDEO", "sdl"}}), -1);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err.rfind("ZOLT_VIDEO=sdl: no display available", 0), 0u) << err;
+  EXPECT_NE(err.find("ZOLT_VIDEO=headless"), std::string::npos) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
+  EXPECT_TRUE(platform_headless());  // nothing changed: still the memory display
+}
+
+}  // namespace

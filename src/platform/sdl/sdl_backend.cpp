@@ -223,11 +223,10 @@ void retrace_wait() {
   pump();
 }
 
-// The picture's place in window coordinates (those of mouse events).
-ViewRect window_view() {
-  int w = 1, h = 1;
-  if (sdl.window) SDL_GetWindowSize(sdl.window, &w, &h);
-  return view_fit(w, h);
+// The window's size in its own coordinates (those of mouse events).
+void window_size(int* w, int* h) {
+  *w = *h = 1;
+  if (sdl.window) SDL_GetWindowSize(sdl.window, w, h);
 }
 
 void set_capture(bool on) {
@@ -308,7 +307,9 @@ void on_text(const char* text) {
 }
 
 void on_motion(const SDL_MouseMotionEvent& m) {
-  ViewRect v = window_view();
+  int w, h;
+  window_size(&w, &h);
+  ViewRect v = view_fit(w, h);
   if (sdl.captured) {
     sdl.rel_x += m.xrel * 640.0 / v.w;
     sdl.rel_y += m.yrel * 200.0 / v.h;
@@ -319,6 +320,8 @@ void on_motion(const SDL_MouseMotionEvent& m) {
     input_feed_pointer_relative(dx, dy);
     return;
   }
+  // SDL reports where the pointer left the window; outside, the last position holds.
+  if (m.x < 0 || m.y < 0 || m.x >= w || m.y >= h) return;
   int x, y;
   view_map_pointer(v, m.x, m.y, &x, &y);
   input_feed_pointer_absolute(x, y);
