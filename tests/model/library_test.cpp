@@ -63,12 +63,11 @@ TEST(Library, EveryObjectLoadsAndSplitsOnlyWhatItMeansTo) {
     if (s.shape == CLOSED) {
       EXPECT_GT(signed_volume(object), 0.0) << s.path;
     }
-    if (s.shape == GROUND) {
+    if (s.shape == GROUND) {  // nothing faces downward (y grows down)
       for (int i = 0; i < object.polygon_count; ++i) {
         const Polygon& p = object.polygons[i];
-        bool ground_face = p.vertex_count >= 3 && p.normal[0] == 0 && p.normal[2] == 0;
-        if (ground_face) {
-          EXPECT_LT(p.normal[1], 0) << s.path << " polygon " << i;  // y grows down
+        if (p.vertex_count >= 3) {
+          EXPECT_LE(p.normal[1], 0) << s.path << " polygon " << i;
         }
       }
     }
