@@ -94,6 +94,7 @@ void fatal_exit(const char* message) {
   set_video_mode(VIDEO_MODE_TEXT);
   platform_shutdown();
   catalogue_free();
+  menu_release(main_menu);
   overlay_free(&cockpit_overlay);
   bitmap_free(&about_picture);
   bitmap_free(&pointer_picture);
