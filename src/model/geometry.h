@@ -13,9 +13,13 @@ struct Vec3d {
   double x, y, z;
 };
 
-// normalize((C - B) x (A - B)); the zero vector for collinear or coincident points.
+// normalize((C - B) x (A - B)); the zero vector for collinear or coincident points, which
+// therefore differs from any real normal and marks a corner as bad.
 Vec3d face_normal(const Vec3d& a, const Vec3d& b, const Vec3d& c);
-// Splits every bad polygon; the remainder goes right after it (insert) or to the end.
+// Cuts every polygon that is not flat and convex into a triangle at its first bad corner and
+// a remainder, which goes right after it (insert) or to the end; remainders are visited in
+// turn. Returns the number of splits, counted also when a remainder found no room.
 int32_t split_bad_polygons(Object3D& object, Vec3d* points, bool insert);
-// Face normals, size normalisation, integer vertices, vertex normals; overwrites points.
+// Face normals, size normalisation to MIN_OBJECT_EXTENT, integer vertices, vertex normals
+// (copied into rotated_normals); overwrites points, which must hold vertex_count entries.
 void compute_normals(Object3D& object, Vec3d* points);

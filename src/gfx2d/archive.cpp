@@ -1,0 +1,206 @@
+// The resource archive and the file wrappers: a loose file first, then an archive member
+// read through the archive's own stream. Depends on platform/dos_file.h for every open.
+
+#include "gfx2d/archive.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/dos_file.h"
+
+ResourceArchive resource_archive;
+
+namespace {
+
+// The directory as it lies on disk: 22 packed bytes per entry, integers little-endian.
+void put_le32(uint8_t* at, int32_t value) {
+  const uint32_t v = uint32_t(value);
+  for (int i = 0; i < 4; ++i) at[i] = uint8_t(v >> (8 * i));
+}
+
+int32_t get_le32(const uint8_t* at) {
+  return int32_t(uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 |
+                 uint32_t(at[3]) << 24);
+}
+
+void encode_directory(const ArchiveEntry* entries, uint8_t* out) {
+  for (int i = 0; i < ARCHIVE_MAX_ENTRIES; ++i, out += ARCHIVE_ENTRY_BYTES) {
+    std::memcpy(out, entries[i].name, sizeof entries[i].name);
+    put_le32(out + 14, entries[i].offset);
+    put_le32(out + 18, entries[i].size);
+  }
+}
+
+void decode_directory(const uint8_t* in, int count, ArchiveEntry* entries) {
+  for (int i = 0; i < ARCHIVE_MAX_ENTRIES; ++i) entries[i] = ArchiveEntry{};
+  for (int i = 0; i < count; ++i, in += ARCHIVE_ENTRY_BYTES) {
+    std::memcpy(entries[i].name, in, sizeof entries[i].name);
+    entries[i].offset = get_le32(in + 14);
+    entries[i].size = get_le32(in + 18);
+  }
+}
+
+// A directory must describe the file it came from: every name terminated within its
+// 14 bytes and every member's bytes inside the file. Otherwise a lookup would read past
+// the name and a loader would seek to places that are not there.
+bool directory_fits(const ArchiveEntry* entries, int count, long file_size) {
+  for (int i = 0; i < count; ++i) {
+    const ArchiveEntry& e = entries[i];
+    if (!std::memchr(e.name, 0, sizeof e.name)) return false;
+    if (e.offset < 0 || e.size < 0 || int64_t{e.offset} + e.size > file_size) return false;
+  }
+  return true;
+}
+
+long stream_size(FILE* file) {
+  if (std::fseek(file, 0, SEEK_END) != 0) return -1;
+  return std::ftell(file);
+}
+
+// Reads count and directory of an existing archive; 0, -2 short or inconsistent, -3 bad count.
+int read_directory(FILE* file, int32_t& count, ArchiveEntry* entries) {
+  uint8_t raw[4 + ARCHIVE_DIRECTORY_BYTES] = {};
+  if (std::fread(raw, 1, 4, file) != 4) return -2;
+  count = get_le32(raw);
+  if (count < 0 || count > ARCHIVE_MAX_ENTRIES) return -3;
+  const size_t bytes = size_t(count) * ARCHIVE_ENTRY_BYTES;
+  if (std::fread(raw + 4, 1, bytes, file) != bytes) return -2;
+  decode_directory(raw + 4, count, entries);
+  if (!directory_fits(entries, count, stream_size(file))) return -2;
+  return 0;
+}
+
+// Writes the empty archive: a count of 0 and the zeroed directory area. 0 or -1.
+int write_empty(FILE* file) {
+  const uint8_t empty[4 + ARCHIVE_DIRECTORY_BYTES] = {};
+  return std::fwrite(empty, 1, sizeof empty, file) == sizeof empty ? 0 : -1;
+}
+
+// Creates the empty archive on disk. 0 or -1.
+int create_empty(const char* path) {
+  std::printf("lo writo\n");
+  FILE* file = dos_fopen(path, "wb");
+  if (!file) return -1;
+  std::printf("ahora!!\n");
+  const int written = write_empty(file);
+  // A half-written archive would later read as damaged; report it now.
+  return std::fclose(file) == 0 && written == 0 ? 0 : -1;
+}
+
+bool is_archive(FILE* handle) { return handle && handle == resource_archive.file; }
+
+// Member names compare case-insensitively for the ASCII letters only, exactly otherwise.
+bool same_name(const char* a, const char* b) {
+  auto fold = [](unsigned char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; };
+  for (;; ++a, ++b) {
+    if (fold(*a) != fold(*b)) return false;
+    if (!*a) return true;
+  }
+}
+
+}  // namespace
+
+int archive_open(const char* path, const char* mode) {
+  int32_t count = 0;
+  ArchiveEntry entries[ARCHIVE_MAX_ENTRIES] = {};
+  if (FILE* file = dos_fopen(path, "rb")) {
+    const int result = read_directory(file, count, entries);
+    std::fclose(file);
+    if (result != 0) return result;
+  } else {
+    const bool read_only = (mode[0] == 'r' || mode[0] == 'R') && mode[1] != '+';
+    if (read_only) return -1;
+    if (create_empty(path) != 0) return -1;
+    count = 0;
+  }
+  archive_close();
+  resource_archive.file = dos_fopen(path, mode);
+  if (!resource_archive.file) return -1;
+  // A writing mode has just emptied the file: it starts again as the empty archive, so
+  // no directory can point at member data that is gone.
+  if (mode[0] == 'w') {
+    if (write_empty(resource_archive.file) != 0) {
+      archive_close();
+      return -1;
+    }
+    count = 0;
+  }
+  resource_archive.count = count;
+  std::memcpy(resource_archive.directory, entries, sizeof entries);
+  return 0;
+}
+
+void archive_close() {
+  if (resource_archive.file) std::fclose(resource_archive.file);
+  resource_archive = ResourceArchive{};
+}
+
+int archive_add_member(const char* name, const void* data, int32_t size) {
+  ResourceArchive& a = resource_archive;
+  if (a.count >= ARCHIVE_MAX_ENTRIES) return -1;
+  if (!a.file) return -2;
+  const size_t length = std::strlen(name);
+  if (length < 1 || length > 12) return -4;
+  const ArchiveEntry* previous = a.count > 0 ? &a.directory[a.count - 1] : nullptr;
+  const int64_t offset = previous ? int64_t{previous->offset} + previous->size : ARCHIVE_DATA_START;
+  // Offsets and sizes are 32-bit on disk: refuse what they could not describe.
+  if (size < 0 || offset + size > INT32_MAX) return -3;
+
+  std::fseek(a.file, 0, SEEK_SET);
+  ++a.count;
+  uint8_t raw[4];
+  put_le32(raw, a.count);
+  if (std::fwrite(raw, 1, 4, a.file) != 4) return -3;
+  ArchiveEntry& entry = a.directory[a.count - 1];
+  entry = ArchiveEntry{};
+  std::memcpy(entry.name, name, length);
+  entry.offset = int32_t(offset);
+  entry.size = size;
+  // The first member has no predecessor: its line shows 0 0 for it.
+  std::printf("%ld %ld %ld\n", long(entry.offset), previous ? long(previous->offset) : 0L,
+              previous ? long(previous->size) : 0L);
+  uint8_t directory[ARCHIVE_DIRECTORY_BYTES];
+  encode_directory(a.directory, directory);
+  if (std::fwrite(directory, 1, sizeof directory, a.file) != sizeof directory) return -3;
+  if (std::fseek(a.file, entry.offset, SEEK_SET) != 0) std::printf("Errore = %ld\n", long(errno));
+  if (size > 0 && std::fwrite(data, 1, size_t(size), a.file) != size_t(size)) return -3;
+  return 0;
+}
+
+FILE* res_open(const char* name, const char* mode) {
+  if (FILE* file = dos_fopen(name, mode)) return file;
+  ResourceArchive& a = resource_archive;
+  if (!a.file) return nullptr;
+  for (int i = 0; i < a.count; ++i) {
+    if (!same_name(name, a.directory[i].name)) continue;
+    if (std::fseek(a.file, a.directory[i].offset, SEEK_SET) != 0) return nullptr;
+    a.current = i;
+    return a.file;
+  }
+  return nullptr;
+}
+
+int res_seek(FILE* handle, int32_t offset, int origin) {
+  if (!handle) return -1;
+  long position = offset;
+  if (is_archive(handle)) {
+    const ArchiveEntry& member = resource_archive.directory[resource_archive.current];
+    if (origin == SEEK_SET) position += member.offset;
+    if (origin == SEEK_END) {
+      position += long{member.offset} + member.size;
+      origin = SEEK_SET;
+    }
+  }
+  return std::fseek(handle, position, origin);
+}
+
+int32_t res_tell(FILE* handle) {
+  if (!handle) return -1;
+  long position = std::ftell(handle);
+  if (is_archive(handle)) position -= resource_archive.directory[resource_archive.current].offset;
+  return int32_t(position);
+}
+
+void res_close(FILE* handle) {
+  if (handle && !is_archive(handle)) std::fclose(handle);
+}

@@ -1,0 +1,131 @@
+// The PCX loader. Pictures come through res_open, so a loose file and an archive member
+// load alike; the encoded bytes are read in blocks, never past the picture's own end.
+
+#include "gfx2d/pcx.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "gfx2d/archive.h"
+#include "gfx2d/bitmap.h"
+#include "platform/mem.h"
+
+namespace {
+
+// Run markers carry their count in the low six bits: one encoded byte never yields more.
+constexpr int MAX_RUN = 63;
+
+uint16_t le16(const uint8_t* at) { return uint16_t(at[0] | at[1] << 8); }
+
+// The encoded scan lines, read a block at a time. Past the picture's last byte every
+// read gives 255, so a truncated picture ends in runs of colour 255.
+class EncodedBytes {
+ public:
+  EncodedBytes(FILE* file, int64_t size) : file_(file), remaining_(size) {}
+  uint8_t next() {
+    if (at_ == count_ && !refill()) return 255;
+    return block_[at_++];
+  }
+
+ private:
+  bool refill() {
+    if (remaining_ <= 0) return false;
+    const size_t want = size_t(std::min<int64_t>(remaining_, sizeof block_));
+    count_ = std::fread(block_, 1, want, file_);
+    at_ = 0;
+    remaining_ = count_ == want ? remaining_ - int64_t(count_) : 0;
+    return count_ > 0;
+  }
+  FILE* file_;
+  int64_t remaining_;
+  size_t at_ = 0, count_ = 0;
+  uint8_t block_[8192];
+};
+
+// Decodes one scan line of bytes_per_line decoded bytes; columns past width are dropped
+// (line padding), and a run is taken in full even when it overshoots the line.
+void decode_line(EncodedBytes& in, uint8_t* line, int width, int bytes_per_line) {
+  int i = 0;
+  while (i < bytes_per_line) {
+    const uint8_t b = in.next();
+    int count = 1;
+    uint8_t value = b;
+    if ((b & 0xC0) == 0xC0) {
+      count = b & MAX_RUN;
+      value = in.next();
+    }
+    if (i < width) std::memset(line + i, value, size_t(std::min(count, width - i)));
+    i += count;
+  }
+  // A line shorter than the picture is wide leaves its last columns black.
+  if (bytes_per_line < width) std::memset(line + bytes_per_line, 0, size_t(width - bytes_per_line));
+}
+
+// Checks the header and the palette block; 0 or the failure code. Leaves the picture's
+// byte count from the start of the scan lines to its end in encoded_size.
+int check_picture(FILE* file, const uint8_t* header, uint8_t* palette, int64_t& encoded_size) {
+  const uint8_t depth = header[3] == 1 ? header[65] : header[3];
+  if (depth != 8) return 3;
+  if (header[0] != 10 || header[1] != 5) return 4;
+  if (res_seek(file, -PCX_PALETTE_BLOCK_BYTES, SEEK_END) != 0) return 5;
+  if (std::fgetc(file) != PCX_PALETTE_MARKER) return 5;
+  if (palette && std::fread(palette, 1, 768, file) != 768) return 5;
+  if (res_seek(file, 0, SEEK_END) != 0) return 5;
+  encoded_size = int64_t{res_tell(file)} - PCX_HEADER_BYTES;
+  return 0;
+}
+
+// Decodes the scan lines into a new buffer; 0 or 6.
+int decode_picture(FILE* file, const uint8_t* header, int64_t encoded_size, uint8_t*& out,
+                   uint16_t& width, uint16_t& height) {
+  width = uint16_t(le16(header + 8) - le16(header + 4) + 1);
+  height = uint16_t(le16(header + 10) - le16(header + 6) + 1);
+  const int bytes_per_line = le16(header + 66);
+  if (width == 0 || height == 0) return 6;
+  // No allocation beyond what the file's bytes could decode to.
+  const int64_t most = std::max<int64_t>(encoded_size, 0) * MAX_RUN;
+  if (int64_t{width} * height > most || int64_t{bytes_per_line} * height > most) return 6;
+  if (res_seek(file, PCX_HEADER_BYTES, SEEK_SET) != 0) return 6;
+  out = static_cast<uint8_t*>(mem_alloc(size_t{width} * height));
+  if (!out) return 6;
+  EncodedBytes in(file, encoded_size);
+  for (int r = 0; r < height; ++r) decode_line(in, out + size_t{width} * r, width, bytes_per_line);
+  return 0;
+}
+
+}  // namespace
+
+int load_pcx(const char* name, uint8_t** pixels, uint16_t* width, uint16_t* height,
+             uint8_t* bits_per_pixel, uint8_t* palette) {
+  FILE* file = res_open(name, "rb");
+  if (!file) return 1;
+  uint8_t header[PCX_HEADER_BYTES];
+  int result = std::fread(header, 1, sizeof header, file) == sizeof header ? 0 : 2;
+  int64_t encoded_size = 0;
+  if (result == 0) result = check_picture(file, header, palette, encoded_size);
+  uint8_t* buffer = nullptr;
+  uint16_t w = 0, h = 0;
+  if (result == 0) result = decode_picture(file, header, encoded_size, buffer, w, h);
+  res_close(file);
+  if (result != 0) {
+    mem_free(buffer);
+    return result;
+  }
+  if (width) *width = w;
+  if (height) *height = h;
+  if (bits_per_pixel) *bits_per_pixel = 8;
+  if (pixels)
+    *pixels = buffer;
+  else
+    mem_free(buffer);
+  return 0;
+}
+
+int load_picture(const char* name, Bitmap& bitmap, uint8_t* palette) {
+  uint8_t* pixels = nullptr;
+  uint16_t width = 0, height = 0;
+  uint8_t depth = 0;
+  if (load_pcx(name, &pixels, &width, &height, &depth, palette) != 0) return -1;
+  return bitmap_alloc(bitmap, width, height, depth, pixels) == 0 ? 0 : -2;
+}

@@ -1,0 +1,56 @@
+#pragma once
+// The steps both object loaders share: opening, the temporary double-precision vertex
+// array, reading and checking the vertices, geometry preparation and the clean-up that
+// leaves no partial object behind. Internal to the loaders.
+
+#include <cstdint>
+#include <cstdio>
+
+#include "model/geometry.h"
+#include "model/object.h"
+#include "model/token.h"
+
+// Largest coordinate of a prepared object, the renderer's far distance: a file whose
+// vertices, after the enlargement of small objects, reach further is refused, so every
+// position fits its 32-bit integer with room for the view transform.
+constexpr double LOAD_COORDINATE_LIMIT = 100000000.0;
+// Coordinates nearer to 0 than this are read as 0, so that no face normal of the prepared
+// object is computed from subnormal numbers.
+constexpr double LOAD_COORDINATE_EPSILON = 1e-30;
+
+struct LoadJob {
+  Object3D* object;
+  FILE* file;
+  TokenStream tokens;
+  Vec3d* points;  // the temporary array, one triple per vertex
+};
+
+// Opens path through the resource layer and resets the object; LOAD_OK or LOAD_CANNOT_OPEN
+// (the object untouched).
+int load_begin(LoadJob& job, Object3D& object, const char* path);
+// Refuses the file (LOAD_MALFORMED, with detail) when the bytes left cannot hold `tokens`
+// more tokens: every token takes a byte and a separator.
+int load_expect_tokens(LoadJob& job, int64_t tokens);
+// Reserves the vertex arrays, then the temporary array; LOAD_OK or LOAD_NO_MEMORY.
+int load_reserve_vertices(LoadJob& job, uint16_t count);
+// The temporary array for the reserved vertices; LOAD_OK or LOAD_NO_MEMORY.
+int load_reserve_points(LoadJob& job);
+// Reads the vertices (scaled as read) and checks that the prepared object fits the renderer.
+int load_read_vertices(LoadJob& job);
+// Reads one integer token that must be there; false at the end of the stream.
+bool load_read_int(LoadJob& job, int32_t* value);
+// Splits, normals and bounds; releases the temporary array, closes; returns the split count.
+int32_t load_finish(LoadJob& job, bool insert);
+// Releases everything, leaves the object empty and returns result.
+int load_fail(LoadJob& job, int result);
+// load_fail with LOAD_MALFORMED, remembering what was wrong for load_error_detail().
+int load_malformed(LoadJob& job, const char* detail);
+
+// Details of LOAD_MALFORMED.
+constexpr const char* DETAIL_NEGATIVE_COUNT = "negative count";
+constexpr const char* DETAIL_TOO_SHORT = "file too short";
+constexpr const char* DETAIL_BAD_COORDINATE = "bad coordinate";
+constexpr const char* DETAIL_OUT_OF_RANGE = "object too large";
+constexpr const char* DETAIL_BAD_INDEX = "bad vertex index";
+constexpr const char* DETAIL_TOO_MANY_POLYGONS = "too many polygons";
+constexpr const char* DETAIL_UNREADABLE = "polygons unreadable";

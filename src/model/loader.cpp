@@ -1,0 +1,136 @@
+// The loader steps shared by GEO and GEM files, and the loader messages.
+
+#include <cmath>
+
+#include "gfx2d/archive.h"
+#include "model/geo_loader.h"
+#include "model/load_job.h"
+#include "model/loader.h"
+#include "platform/mem.h"
+
+namespace {
+
+const char* last_detail = "";
+
+// Reads one coordinate and scales it; refuses a missing one and one that is not a finite number.
+int read_coordinate(LoadJob& job, double scale, double* out) {
+  char token[TOKEN_MAX + 1];
+  if (read_token(job.tokens, token, TOKEN_MAX) == 0) return load_malformed(job, DETAIL_TOO_SHORT);
+  double value = 0.0;
+  if (!token_to_double(token, &value) || !std::isfinite(value)) {
+    return load_malformed(job, DETAIL_BAD_COORDINATE);
+  }
+  value *= scale;
+  if (std::fabs(value) < LOAD_COORDINATE_EPSILON) value = 0.0;
+  *out = value;
+  return LOAD_OK;
+}
+
+// The enlargement that geometry preparation will apply, and the largest coordinate after it.
+bool fits_renderer(const Vec3d* points, int32_t count) {
+  Vec3d lo = points[0], hi = points[0];
+  double largest = 0.0;
+  for (int32_t i = 0; i < count; ++i) {
+    const Vec3d& p = points[i];
+    lo = {std::fmin(lo.x, p.x), std::fmin(lo.y, p.y), std::fmin(lo.z, p.z)};
+    hi = {std::fmax(hi.x, p.x), std::fmax(hi.y, p.y), std::fmax(hi.z, p.z)};
+    largest = std::fmax(largest, std::fmax(std::fabs(p.x), std::fmax(std::fabs(p.y), std::fabs(p.z))));
+  }
+  double extent = std::fmax(hi.x - lo.x, std::fmax(hi.y - lo.y, hi.z - lo.z));
+  double factor = 1.0;
+  if (extent < MIN_OBJECT_EXTENT) factor = MIN_OBJECT_EXTENT / (extent == 0.0 ? 0.1 : extent);
+  return largest * factor <= LOAD_COORDINATE_LIMIT;
+}
+
+}  // namespace
+
+const char* load_message(int result) {
+  switch (result) {
+    case LOAD_CANNOT_OPEN: return LOAD_CANNOT_OPEN_MESSAGE;
+    case LOAD_BAD_MAGIC: return LOAD_BAD_MAGIC_MESSAGE;
+    case LOAD_NO_MEMORY: return LOAD_NO_MEMORY_MESSAGE;
+    case LOAD_TOO_MANY_VERTICES: return LOAD_TOO_MANY_VERTICES_MESSAGE;
+    case LOAD_MALFORMED: return LOAD_MALFORMED_MESSAGE;
+    default: return nullptr;
+  }
+}
+
+const char* load_error_detail() { return last_detail; }
+
+int load_begin(LoadJob& job, Object3D& object, const char* path) {
+  last_detail = "";
+  job = {&object, res_open(path, "rb"), {}, nullptr};
+  if (job.file == nullptr) return LOAD_CANNOT_OPEN;
+  object_reset(object);
+  if (token_stream_init(job.tokens, job.file) != 0) {
+    res_close(job.file);
+    return LOAD_CANNOT_OPEN;
+  }
+  return LOAD_OK;
+}
+
+int load_expect_tokens(LoadJob& job, int64_t tokens) {
+  if (tokens > 0 && 2 * tokens - 1 > token_bytes_left(job.tokens)) {
+    return load_malformed(job, DETAIL_TOO_SHORT);
+  }
+  return LOAD_OK;
+}
+
+int load_reserve_vertices(LoadJob& job, uint16_t count) {
+  if (object_reserve_vertices(*job.object, count) != 0) return load_fail(job, LOAD_NO_MEMORY);
+  return load_reserve_points(job);
+}
+
+int load_reserve_points(LoadJob& job) {
+  size_t count = static_cast<size_t>(job.object->vertex_capacity);
+  job.points = static_cast<Vec3d*>(mem_alloc(sizeof(Vec3d) * count));
+  if (job.points == nullptr) return load_fail(job, LOAD_NO_MEMORY);
+  return LOAD_OK;
+}
+
+int load_read_vertices(LoadJob& job) {
+  int32_t count = job.object->vertex_capacity;
+  for (int32_t i = 0; i < count; ++i) {
+    Vec3d& p = job.points[i];
+    int result = read_coordinate(job, GEO_SCALE_X, &p.x);
+    if (result == LOAD_OK) result = read_coordinate(job, GEO_SCALE_Y, &p.y);
+    if (result == LOAD_OK) result = read_coordinate(job, GEO_SCALE_Z, &p.z);
+    if (result != LOAD_OK) return result;
+  }
+  if (!fits_renderer(job.points, count)) return load_malformed(job, DETAIL_OUT_OF_RANGE);
+  return LOAD_OK;
+}
+
+bool load_read_int(LoadJob& job, int32_t* value) {
+  char token[TOKEN_MAX + 1];
+  if (read_token(job.tokens, token, TOKEN_MAX) == 0) return false;
+  *value = token_to_int(token);
+  return true;
+}
+
+int32_t load_finish(LoadJob& job, bool insert) {
+  Object3D& object = *job.object;
+  object.vertex_count = object.vertex_capacity;
+  object.polygon_count = object.polygon_capacity;
+  int32_t splits = split_bad_polygons(object, job.points, insert);
+  compute_normals(object, job.points);
+  object_compute_bounds(object);
+  mem_free(job.points);
+  job.points = nullptr;
+  res_close(job.file);
+  return splits;
+}
+
+int load_fail(LoadJob& job, int result) {
+  object_free(job.object);
+  object_reset(*job.object);
+  mem_free(job.points);
+  job.points = nullptr;
+  res_close(job.file);
+  return result;
+}
+
+int load_malformed(LoadJob& job, const char* detail) {
+  last_detail = detail;
+  return load_fail(job, LOAD_MALFORMED);
+}

@@ -1,0 +1,19 @@
+#pragma once
+// The scan-line fills and the line drawer. They read a clip polygon whose screen points
+// (4 fraction bits) lie inside the target bitmap, allocate nothing and use no floating point.
+
+#include <cstdint>
+
+#include "platform/bitmap.h"
+#include "render/clip.h"
+
+// Fills in the low byte of vertices[0].value.
+void fill_flat(Bitmap& target, const ClipPolygon& polygon);
+// Fills with the per-vertex palette indices in `value`, interpolated linearly.
+void fill_gouraud(Bitmap& target, const ClipPolygon& polygon);
+// Fills ramp vertices[0].value with a level per pixel from the interpolated normals.
+void fill_phong(Bitmap& target, int32_t levels, const ClipPolygon& polygon);
+// Draws the closed outline in the low byte of vertices[0].value.
+void draw_outline(Bitmap& target, const ClipPolygon& polygon);
+// Draws a line between two screen points (4 fraction bits); no clipping.
+void draw_line(Bitmap& target, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t colour);
