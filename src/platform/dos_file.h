@@ -19,4 +19,5 @@ struct DosDirectory;  // an open listing
 DosDirectory* dos_open_directory(const char* name);
 // The next entry's name in upper case, or null at the end. The text lives until the next call.
 const char* dos_read_directory(DosDirectory* dir);
+// Ends a listing; accepts null.
 void dos_close_directory(DosDirectory* dir);

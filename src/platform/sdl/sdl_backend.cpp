@@ -29,6 +29,7 @@ struct SdlState {
   SDL_Texture* picture = nullptr;  // 320x200 streaming, the converted frame
   SDL_Texture* sharp = nullptr;    // whole-multiple enlargement for the sharp filter
   int sharp_fx = 0, sharp_fy = 0;
+  bool sharp_failed = false;       // no target textures here: sharp falls back to linear
   uint32_t lut[256] = {};
   uint32_t lut_version = 0;
   bool lut_valid = false;
@@ -97,6 +98,7 @@ void destroy_textures() {
   if (sdl.picture) SDL_DestroyTexture(sdl.picture);
   sdl.sharp = sdl.picture = nullptr;
   sdl.sharp_fx = sdl.sharp_fy = 0;
+  sdl.sharp_failed = false;
 }
 
 void close_display() {
@@ -155,11 +157,14 @@ void open_display() {
 SDL_Texture* sharp_texture(const ViewRect& rect) {
   int fx, fy;
   view_sharp_factors(rect, &fx, &fy);
-  if (sdl.sharp && fx == sdl.sharp_fx && fy == sdl.sharp_fy) return sdl.sharp;
+  if (sdl.sharp_failed || (sdl.sharp && fx == sdl.sharp_fx && fy == sdl.sharp_fy)) {
+    return sdl.sharp;
+  }
   if (sdl.sharp) SDL_DestroyTexture(sdl.sharp);
   sdl.sharp = SDL_CreateTexture(sdl.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
                                 PICTURE_W * fx, PICTURE_H * fy);
   if (sdl.sharp) SDL_SetTextureScaleMode(sdl.sharp, SDL_ScaleModeLinear);
+  else sdl.sharp_failed = true;
   sdl.sharp_fx = fx;
   sdl.sharp_fy = fy;
   return sdl.sharp;
