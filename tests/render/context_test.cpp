@@ -81,7 +81,7 @@ TEST_F(Context, ClearSetsEveryPixelToZero) {
 }
 
 TEST_F(Context, FrameOfALoadedObjectAllocatesNothing) {
-  const char* path = "TORUS.GEO";
+  const char* path = "FRAME.GEO";  // a name of its own: CTest runs cases side by side
   ASSERT_TRUE(write_text_file(path, torus_geo(24, 12)));
   Object3D object{};
   ASSERT_EQ(load_geo(object, path, nullptr), LOAD_OK);

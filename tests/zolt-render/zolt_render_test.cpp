@@ -18,9 +18,15 @@ struct ToolRun {
   std::string out, err;
 };
 
+// CTest runs the cases side by side in one folder: each keeps to files named after it.
+std::string own(const std::string& name) {
+  return std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" + name;
+}
+
 ToolRun run(const std::string& args) {
-  const std::string command = std::string(ZOLT_BINARY_DIR) + "/bin/zolt-render " + args +
-                              " >tool.out 2>tool.err";
+  const std::string out = own("stdout.txt"), err = own("stderr.txt");
+  const std::string command =
+      std::string(ZOLT_BINARY_DIR) + "/bin/zolt-render " + args + " >" + out + " 2>" + err;
   const int raw = std::system(command.c_str());
   auto slurp = [](const char* path) {
     std::string text;
@@ -32,7 +38,7 @@ ToolRun run(const std::string& args) {
     }
     return text;
   };
-  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp("tool.out"), slurp("tool.err")};
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out.c_str()), slurp(err.c_str())};
 }
 
 struct Picture {
@@ -71,21 +77,21 @@ bool read_png(const char* path, Picture& p) {
 }
 
 TEST(ZoltRender, RefusesBadArgumentsAndFilesWithStatusOne) {
-  ASSERT_TRUE(write_text_file("TORUS.GEO", torus_geo(24, 12)));
-  ASSERT_TRUE(write_text_file("NOTGEO.GEO", "3DG2 3 0 0 0 1 0 0 0 1 0 3 0 1 2 5 0"));
+  const std::string torus = own("TORUS.GEO"), not_geo = own("NOTGEO.GEO");
+  ASSERT_TRUE(write_text_file(torus.c_str(), torus_geo(24, 12)));
+  ASSERT_TRUE(write_text_file(not_geo.c_str(), "3DG2 3 0 0 0 1 0 0 0 1 0 3 0 1 2 5 0"));
   const struct {
-    const char* args;
-    const char* message;
+    std::string args, message;
   } cases[] = {
       {"", "usage: zolt-render OBJECT OUT.png"},
-      {"TORUS.GEO", "usage:"},
-      {"TORUS.GEO out.png --shading flat", "usage:"},
-      {"TORUS.GEO out.png --yaw", "usage:"},
-      {"TORUS.GEO out.png --frames 0", "usage:"},
-      {"TORUS.GEO out.png --pitch 1x", "usage:"},
+      {torus, "usage:"},
+      {torus + " out.png --shading flat", "usage:"},
+      {torus + " out.png --yaw", "usage:"},
+      {torus + " out.png --frames 0", "usage:"},
+      {torus + " out.png --pitch 1x", "usage:"},
       {"MISSING.GEO out.png", "Cannot open \"MISSING.GEO\"."},
-      {"NOTGEO.GEO out.png", "\"NOTGEO.GEO\" is not a GEO file type !!"},
-      {"TORUS.GEO no/such/folder/out.png", "cannot write"},
+      {not_geo + " out.png", "\"" + not_geo + "\" is not a GEO file type !!"},
+      {torus + " no/such/folder/out.png", "cannot write"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);
@@ -96,11 +102,12 @@ TEST(ZoltRender, RefusesBadArgumentsAndFilesWithStatusOne) {
 }
 
 TEST(ZoltRender, WritesTheFrameWithTheDisplayPalette) {
-  ASSERT_TRUE(write_text_file("TORUS.GEO", torus_geo(24, 12)));
-  const ToolRun r = run("TORUS.GEO torus.png --yaw 30 --pitch 40 --shading lambert");
+  const std::string torus = own("TORUS.GEO"), png = own("torus.png");
+  ASSERT_TRUE(write_text_file(torus.c_str(), torus_geo(24, 12)));
+  const ToolRun r = run(torus + " " + png + " --yaw 30 --pitch 40 --shading lambert");
   ASSERT_EQ(r.status, 0) << r.err;
   Picture p;
-  ASSERT_TRUE(read_png("torus.png", p));
+  ASSERT_TRUE(read_png(png.c_str(), p));
   EXPECT_EQ(p.width, 320u);
   EXPECT_EQ(p.height, 200u);
   EXPECT_EQ(p.colour_type, PNG_COLOR_TYPE_PALETTE);
@@ -118,13 +125,14 @@ TEST(ZoltRender, WritesTheFrameWithTheDisplayPalette) {
 }
 
 TEST(ZoltRender, ReportsTheRateOfTurningFrames) {
-  ASSERT_TRUE(write_text_file("BALL.GEM", ball_gem(12, 16)));
-  const ToolRun r = run("BALL.GEM ball.png --frames 5 --shading phong --distance 3000");
+  const std::string ball = own("BALL.GEM"), png = own("ball.png");
+  ASSERT_TRUE(write_text_file(ball.c_str(), ball_gem(12, 16)));
+  const ToolRun r = run(ball + " " + png + " --frames 5 --shading phong --distance 3000");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out.rfind("5 frames in ", 0), 0u) << r.out;
   EXPECT_NE(r.out.find(" frames/sec\n"), std::string::npos) << r.out;
   Picture p;
-  ASSERT_TRUE(read_png("ball.png", p));
+  ASSERT_TRUE(read_png(png.c_str(), p));
   EXPECT_EQ(p.palette[200].red, 255);  // the red ramp of GEM objects: (63, 6, 6)
   EXPECT_EQ(p.palette[200].green, 24);
 }
