@@ -42,7 +42,7 @@ void make_torus(Object3D& object, int around, int across) {
       p = Polygon{};
       p.object = &object;
       const int i1 = (i + 1) % around, j1 = (j + 1) % across;
-      const int corners[4] = {i * across + j, i1 * across + j, i1 * across + j1, i * across + j1};
+      const int corners[4] = {i * across + j, i * across + j1, i1 * across + j1, i1 * across + j};
       for (int c : corners) p.indices[p.vertex_count++] = static_cast<uint16_t>(c);
       p.colour = static_cast<int16_t>(1 + (i + j) % 15);
     }
