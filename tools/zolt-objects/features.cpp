@@ -55,6 +55,8 @@ Mesh make_house() {
   add_face(mesh, {c(-0.25, hi, -0.25), c(0.25, hi, -0.25), c(0.25, hi, 0.25), c(-0.25, hi, 0.25)}, 5, y);
   add_mark(mesh, {c(0, hi, 0), c(0, hi + 0.8, 0)}, 8);
   add_mark(mesh, {c(-0.3, hi + 0.6, 0), c(0.3, hi + 0.6, 0)}, 8);
+  translate(mesh, {0, -2.2, 0});  // turn about the middle of the house
+  add_frame(mesh, 3.5);
   return mesh;
 }
 
@@ -100,6 +102,7 @@ Mesh make_saddle() {
       }
     }
   }
+  add_frame(mesh, 3.2);
   return mesh;
 }
 
@@ -108,7 +111,7 @@ Mesh make_orbits() {
   Mesh mesh;
   int o[6];
   Vec axes[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
-  for (int i = 0; i < 6; ++i) o[i] = add_vertex(mesh, axes[i] * 0.8);
+  for (int i = 0; i < 6; ++i) o[i] = add_vertex(mesh, axes[i] * 1.2);
   for (int i = 0; i < 8; ++i) {
     int a = o[i & 1], b = o[2 + ((i >> 1) & 1)], c = o[4 + ((i >> 2) & 1)];
     Vec out = mesh.vertices[a] + mesh.vertices[b] + mesh.vertices[c];

@@ -12,16 +12,16 @@ namespace {
 
 constexpr int CELLS = 40;
 constexpr double CELL = 2.0;
-constexpr double GROUND = -3.0;
-constexpr int WATER = -68;  // the lake surface, in twentieths
+constexpr double GROUND = -4.5;
+constexpr int WATER = -98;  // the lake surface, in twentieths
 
 bool in_town(double x, double z) { return x >= -14 && x <= 6 && z >= -4 && z <= 12; }
 
 // Height in twentieths of a unit, so that flat cells are recognised exactly.
 int height_at(double x, double z) {
   if (in_town(x, z)) return static_cast<int>(GROUND * 20);
-  double h = GROUND + 2.6 * std::exp(-((x - 18) * (x - 18) + (z + 16) * (z + 16)) / 90.0) +
-             1.7 * std::exp(-((x + 22) * (x + 22) + (z - 20) * (z - 20)) / 70.0) -
+  double h = GROUND + 3.8 * std::exp(-((x - 18) * (x - 18) + (z + 16) * (z + 16)) / 90.0) +
+             2.4 * std::exp(-((x + 22) * (x + 22) + (z - 20) * (z - 20)) / 70.0) -
              1.4 * std::exp(-((x + 20) * (x + 20) + (z + 18) * (z + 18)) / 60.0) +
              0.3 * std::sin(x * 0.31) * std::cos(z * 0.27);
   return std::max(WATER, static_cast<int>(std::lround(h * 20)));
@@ -29,10 +29,10 @@ int height_at(double x, double z) {
 
 int ground_colour(int average, bool water, int i, int j) {
   if (water) return 9;
-  if (average < -56) return (i + j) % 2 == 0 ? 10 : 2;  // patchwork fields
-  if (average < -40) return 2;
-  if (average < -22) return 3;
-  if (average < -10) return 6;
+  if (average < -86) return (i + j) % 2 == 0 ? 10 : 2;  // patchwork fields
+  if (average < -70) return 2;
+  if (average < -52) return 3;
+  if (average < -36) return 6;
   return 8;
 }
 
@@ -96,8 +96,8 @@ Mesh make_valley() {
                               add_vertex(mesh, {x0 + CELL, y, z0 + 1.6}), add_vertex(mesh, {x0, y, z0 + 1.6})}, 5);
     }
   }
-  const double towers[][4] = {{-11, 0, 4.0, 7},  {-7, 9, 2.5, 13}, {-3, 1, 5.0, 7},
-                              {1, 9, 3.0, 13},   {3, 0, 1.5, 6},   {-11, 9, 2.0, 6}};
+  const double towers[][4] = {{-11, 0, 5.5, 7},  {-7, 9, 4.0, 13}, {-3, 1, 6.5, 7},
+                              {1, 9, 4.5, 13},   {3, 0, 3.0, 6},   {-11, 9, 3.5, 6}};
   for (const auto& t : towers) add_tower(mesh, t[0], t[1], t[2], static_cast<int>(t[3]));
   return mesh;
 }

@@ -44,6 +44,15 @@ void add_mark(Mesh& mesh, std::vector<int> indices, int colour) {
   mesh.faces.push_back({indices, colour, {}});
 }
 
+void translate(Mesh& mesh, Vec offset) {
+  for (Vec& p : mesh.vertices) p = p + offset;
+}
+
+void add_frame(Mesh& mesh, double half) {
+  add_vertex(mesh, {0, -half, 0});
+  add_vertex(mesh, {0, half, 0});
+}
+
 namespace {
 
 void append_vertices(std::string& out, const Mesh& mesh) {

@@ -37,6 +37,13 @@ void add_detail(Mesh& mesh, int parent, std::vector<int> indices, int colour);
 // A polygon of one or two vertices (a point or a line); it faces nowhere.
 void add_mark(Mesh& mesh, std::vector<int> indices, int colour);
 
+// Moves every vertex by offset.
+void translate(Mesh& mesh, Vec offset);
+// Two vertices that no polygon uses, at heights -half and +half: the viewer stands back by
+// the larger of an object's width and height, so they frame a compact object with room
+// around it in the first view.
+void add_frame(Mesh& mesh, double half);
+
 // The GEO text: "3DG1", the vertices, the records, a closing record of 0 vertices.
 std::string geo_text(const Mesh& mesh);
 // The GEM text: the counts, the vertices, the faces with 1-based indices in reverse order.

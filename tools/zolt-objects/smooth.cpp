@@ -44,6 +44,7 @@ Mesh make_icosphere() {
     faces.swap(finer);
   }
   for (const auto& f : faces) add_face(mesh, f, 1, mesh.vertices[f[0]]);
+  add_frame(mesh, 1.4);
   return mesh;
 }
 
@@ -102,5 +103,6 @@ Mesh make_vase() {
     add_face(mesh, {bottom, j, k}, 1, {0, -1, 0});
     add_face(mesh, {top, rings * around + j, rings * around + k}, 1, {0, 1, 0});
   }
+  translate(mesh, {0, -1.5, 0});  // turn about the middle
   return mesh;
 }

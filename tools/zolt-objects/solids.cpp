@@ -74,5 +74,6 @@ Mesh make_die() {
       add_detail(mesh, face, add_ring(mesh, at, side.u, side.v, 0.17, 8, PI / 8), pip_colour);
     }
   }
+  add_frame(mesh, 1.7);
   return mesh;
 }
