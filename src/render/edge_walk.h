@@ -37,14 +37,14 @@ inline void edge_chain_fetch(EdgeChain<N>& chain, const ClipPolygon& q, int32_t 
   const int32_t dy = wrap_sub(n.y, s.y);
   const int32_t dx = wrap_sub(n.x, s.x);
   // Sample at the centre of the pixel row: 8 units below the scan position.
-  const int32_t along = wrap_sub(y, s.y) + 8;
+  const int32_t along = wrap_add(wrap_sub(y, s.y), 8);
   chain.x_step = dy != 0 ? wrap_div(wrap_shl(dx, 16), dy) : wrap_shl(dx, 16);
-  chain.x = wrap_shl(s.x, 12) + (wrap_mul(along, chain.x_step) >> 4);
+  chain.x = wrap_add(wrap_shl(s.x, 12), wrap_mul(along, chain.x_step) >> 4);
   for (int k = 0; k < N; ++k) {
     const int32_t sw = attr(s, k);
     const int32_t dw = wrap_sub(attr(n, k), sw);
     chain.w_step[k] = dy != 0 ? wrap_div(wrap_shl(dw, 20), dy) : wrap_shl(dw, 16);
-    chain.w[k] = wrap_shl(sw, 16) + (wrap_mul(along, chain.w_step[k]) >> 4);
+    chain.w[k] = wrap_add(wrap_shl(sw, 16), wrap_mul(along, chain.w_step[k]) >> 4);
   }
   chain.end = (n.y + 8) & ~15;
   chain.vertex = next;
@@ -84,11 +84,11 @@ inline void edge_walk(Bitmap& target, const ClipPolygon& q, Attr attr, Span span
         const int32_t xs = (start.x + 128) >> 16;
         const int32_t len = (finish.x >> 16) - xs + 1;
         if (len > 0) span(row, xs, len, start, finish);
-        a.x += a.x_step;
-        b.x += b.x_step;
+        a.x = wrap32::wrap_add(a.x, a.x_step);
+        b.x = wrap32::wrap_add(b.x, b.x_step);
         for (int k = 0; k < N; ++k) {
-          a.w[k] += a.w_step[k];
-          b.w[k] += b.w_step[k];
+          a.w[k] = wrap32::wrap_add(a.w[k], a.w_step[k]);
+          b.w[k] = wrap32::wrap_add(b.w[k], b.w_step[k]);
         }
         y += 16;
         row += target.width;

@@ -8,12 +8,12 @@ void fill_gouraud(Bitmap& target, const ClipPolygon& polygon) {
   edge_walk<1>(target, polygon, value,
                [](uint8_t* row, int32_t xs, int32_t len, const EdgeChain<1>& start,
                   const EdgeChain<1>& finish) {
-                 const int32_t dv = (finish.w[0] - start.w[0]) / len;
+                 const int32_t dv = wrap32::wrap_sub(finish.w[0], start.w[0]) / len;
                  int32_t v = start.w[0];
                  uint8_t* pixel = row + xs;
                  for (int32_t i = 0; i < len; ++i) {
                    pixel[i] = static_cast<uint8_t>(v >> 16);
-                   v += dv;
+                   v = wrap32::wrap_add(v, dv);
                  }
                });
 }

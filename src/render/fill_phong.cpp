@@ -33,12 +33,12 @@ void fill_phong(Bitmap& target, int32_t levels, const ClipPolygon& polygon) {
                  int32_t n[3], dn[3];
                  for (int k = 0; k < 3; ++k) {
                    n[k] = start.w[k];
-                   dn[k] = (finish.w[k] - start.w[k]) / len;
+                   dn[k] = wrap32::wrap_sub(finish.w[k], start.w[k]) / len;
                  }
                  uint8_t* pixel = row + xs;
                  for (int32_t i = 0; i < len; ++i) {
                    pixel[i] = static_cast<uint8_t>(base + phong_level(n[0], n[1], n[2], levels));
-                   for (int k = 0; k < 3; ++k) n[k] += dn[k];
+                   for (int k = 0; k < 3; ++k) n[k] = wrap32::wrap_add(n[k], dn[k]);
                  }
                });
 }
