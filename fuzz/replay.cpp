@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr int MAX_RUN = 63;            // most pixels one encoded PCX byte yields
+constexpr int MAX_RUN = 63;              // most pixels one encoded PCX byte yields
 constexpr int32_t REPLAYED_FRAMES = 64;  // frames of a loaded demo played back
 
 std::string scratch_path(const char* suffix) {
@@ -145,7 +145,8 @@ const char* replay_demo(const char* path, long file_size, int* result) {
 }
 
 // Seek, tell and read of one member through its archive handle.
-const char* check_member_access(FILE* handle, const ArchiveEntry& entry, std::vector<uint8_t>& bytes) {
+const char* check_member_access(FILE* handle, const ArchiveEntry& entry,
+                                std::vector<uint8_t>& bytes) {
   if (res_seek(handle, 0, SEEK_END) != 0 || res_tell(handle) != entry.size) {
     return "member end is not at its size";
   }
@@ -196,7 +197,8 @@ const char* replay_members() {
       res_close(handle);
       continue;
     }
-    if (const char* fault = check_member_access(handle, a.directory[a.current], bytes)) return fault;
+    if (const char* fault = check_member_access(handle, a.directory[a.current], bytes))
+      return fault;
     if (const char* fault = compare_member_with_loose(name.c_str(), bytes)) return fault;
   }
   return nullptr;

@@ -10,11 +10,12 @@
 
 using ReplayFunction = const char* (*)(const char* path);
 
-const char* replay_geo(const char* path);       // load_geo, then object_free
-const char* replay_gem(const char* path);       // load_gem, then object_free
-const char* replay_pcx(const char* path);       // load_pcx and load_picture, then the buffers
-const char* replay_archive(const char* path);   // archive_open, every member read, loaders on them
-const char* replay_demo_rec(const char* path);  // recorder_load, a few replayed frames, recorder_free
+const char* replay_geo(const char* path);      // load_geo, then object_free
+const char* replay_gem(const char* path);      // load_gem, then object_free
+const char* replay_pcx(const char* path);      // load_pcx and load_picture, then the buffers
+const char* replay_archive(const char* path);  // archive_open, every member read, loaders on them
+const char* replay_demo_rec(
+    const char* path);  // recorder_load, a few replayed frames, recorder_free
 
 // Writes bytes to this process's own scratch file (in $TMPDIR, else /tmp) and returns its
 // path, or null when it cannot be written.

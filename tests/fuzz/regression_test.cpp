@@ -19,9 +19,8 @@ struct Target {
 };
 
 const Target TARGETS[] = {
-    {"geo", replay_geo},         {"gem", replay_gem},
-    {"pcx", replay_pcx},         {"archive", replay_archive},
-    {"demo_rec", replay_demo_rec},
+    {"geo", replay_geo},         {"gem", replay_gem},           {"pcx", replay_pcx},
+    {"archive", replay_archive}, {"demo_rec", replay_demo_rec},
 };
 
 TEST(FuzzRegression, EveryFoundInputIsHandled) {
