@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,11 +18,15 @@
 #include "gfx2d/archive.h"
 #include "gfx2d/bitmap.h"
 #include "gfx2d/pcx.h"
+#include "math3d/transform.h"
+#include "math3d/trig.h"
 #include "model/gem_loader.h"
 #include "model/geo_loader.h"
 #include "model/loader.h"
 #include "model/object.h"
+#include "model/shading.h"
 #include "platform/mem.h"
+#include "render/render.h"
 
 namespace {
 
@@ -56,6 +61,56 @@ bool object_is_empty(const Object3D& o) {
          o.rotated_normals == nullptr && o.clip_codes == nullptr && o.screen_points == nullptr;
 }
 
+// A loaded object drawn as the viewer draws it: from in front, close up and from inside,
+// once in each shading mode, into a picture of the screen's size.
+void render_object(Object3D& object) {
+  static uint8_t pixels[320 * 200];
+  static uint8_t* rows[200];
+  static bool ready = false;
+  if (!ready) {
+    trig_tables_init();
+    for (int y = 0; y < 200; ++y) rows[y] = pixels + 320 * y;
+    ready = true;
+  }
+  Bitmap target;
+  target.width = 320;
+  target.height = 200;
+  target.bits_per_pixel = 8;
+  target.pixels = pixels;
+  target.rows = rows;
+  static RenderContext context;
+  render_init(context);
+  render_set_viewport(context, 320, 200);
+  context.target = &target;
+  if (render_attach(context, object) != 0) return;
+  const float distance = float(std::max(object.bbox_size[0], object.bbox_size[1]));
+  const struct {
+    float distance, yaw, pitch;
+    uint16_t shading;
+  } poses[] = {{distance, 30.0f, 20.0f, SHADING_LAMBERT},
+               {distance / 4, 200.0f, -60.0f, SHADING_GOURAUD},
+               {0.0f, 45.0f, 10.0f, SHADING_PHONG}};
+  Transform* saved = current_transform;
+  current_transform = &transform_stack[0];
+  transform_identity();
+  for (const auto& pose : poses) {
+    object_clear_flags(object, uint16_t(~POLY_SHADING_MASK));
+    object_set_flags(object, pose.shading);
+    current_transform = &object.transform;
+    transform_identity();
+    transform_translate(0.0f, 0.0f, pose.distance);
+    transform_rotate(pose.yaw, 'y');
+    transform_rotate(pose.pitch, 'x');
+    current_transform = &transform_stack[0];
+    render_prepare(context);
+    render_clear(context);
+    render_draw(context);
+  }
+  current_transform = saved;
+  render_detach(context, object);
+  render_release(context);
+}
+
 using ObjectLoader = int (*)(Object3D&, const char*, int32_t*);
 
 // One object load; `result` receives the loader's result.
@@ -70,6 +125,7 @@ const char* replay_object(ObjectLoader loader, const char* path, bool magic_chec
     if (!object_indices_valid(object)) fault = "loaded object has indices out of range";
     if (object.vertex_count <= 0 || object.polygon_count <= 0) fault = "loaded object is empty";
     if (splits < 0) fault = "split count not written";
+    if (fault == nullptr) render_object(object);
   } else if (*result == LOAD_BAD_MAGIC && !magic_checked) {
     fault = "GEM loader reported a bad magic";
   } else if (*result < LOAD_MALFORMED || *result > LOAD_OK) {
