@@ -12,7 +12,7 @@ bool is_space(int c) { return c == ' ' || (c >= 9 && c <= 13); }
 
 int next_byte(TokenStream& stream) {
   if (stream.position >= stream.size) return EOF;
-  int c = getc(stream.file);
+  int c = getc_unlocked(stream.file);  // one thread reads the stream
   if (c == EOF) {
     stream.position = stream.size;  // a read error or a short file ends the stream too
     return EOF;

@@ -1,0 +1,50 @@
+// The message box. It keeps no state of its own beyond the registered buffer and font.
+
+#include "ui/message_box.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "platform/display.h"
+#include "platform/input.h"
+
+namespace {
+
+constexpr int16_t MESSAGE_COLUMN = 40;
+constexpr uint8_t MESSAGE_COLOUR = 1;
+
+Bitmap* box_target = nullptr;
+const Font* box_font = nullptr;
+
+}  // namespace
+
+void message_box_setup(Bitmap* back_buffer, const Font* font) {
+  box_target = back_buffer;
+  box_font = font;
+}
+
+int message_box(const char* title, const char* format, ...) {
+  char text[MESSAGE_TEXT_BYTES];
+  va_list args;
+  va_start(args, format);
+  // A longer message is cut at the buffer's end.
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  if (!box_target || !box_font) {
+    // Nothing to draw into yet: the console still gets the message.
+    std::fprintf(stderr, "%s %s\n", title, text);
+    return 0;
+  }
+  // Fixed rows, whatever the font's height.
+  draw_text(*box_font, *box_target, MESSAGE_COLUMN, 0, title, MESSAGE_COLOUR);
+  draw_text(*box_font, *box_target, MESSAGE_COLUMN, 10, text, MESSAGE_COLOUR);
+  draw_text(*box_font, *box_target, MESSAGE_COLUMN, 20, "-- PRESS ANY KEY --", MESSAGE_COLOUR);
+  present_frame(*box_target);
+  palette_set_entry(0, 63, 0, 0);
+  for (int i = 0; i < MESSAGE_WAIT_RETRACES; ++i) {
+    wait_vertical_retrace();
+    if (key_available()) break;  // the key is left for the frame loop
+  }
+  palette_set_entry(0, 0, 0, 0);
+  return 0;
+}
