@@ -16,7 +16,9 @@ namespace {
 // Run markers carry their count in the low six bits: one encoded byte never yields more.
 constexpr int MAX_RUN = 63;
 
-uint16_t le16(const uint8_t* at) { return uint16_t(at[0] | at[1] << 8); }
+uint16_t le16(const uint8_t* at) {
+  return uint16_t(at[0] | at[1] << 8);
+}
 
 // The encoded scan lines, read a block at a time. Past the picture's last byte every
 // read gives 255, so a truncated picture ends in runs of colour 255.
@@ -77,17 +79,29 @@ void decode_line(EncodedBytes& in, uint8_t* line, int width, int bytes_per_line)
   if (bytes_per_line < width) std::memset(line + bytes_per_line, 0, size_t(width - bytes_per_line));
 }
 
-// Checks the header and the palette block; 0 or the failure code. Leaves the picture's
-// byte count from the start of the scan lines to its end in encoded_size.
-int check_picture(FILE* file, const uint8_t* header, uint8_t* palette, int64_t& encoded_size) {
+// The picture's length in bytes (an archive member's own size), or -1; leaves the stream
+// at the picture's start.
+int64_t picture_size(FILE* file) {
+  if (res_seek(file, 0, SEEK_END) != 0) return -1;
+  const int64_t size = res_tell(file);
+  return res_seek(file, 0, SEEK_SET) == 0 ? size : -1;
+}
+
+// Checks the header and the palette block of a picture of `size` bytes; 0 or the failure
+// code. Leaves the byte count from the start of the scan lines to its end in encoded_size.
+// A member's stream runs on into the rest of the archive, so a member too short for its
+// palette block is refused here, as the seek refuses a loose file that short, instead of
+// taking a marker from the bytes before it.
+int check_picture(FILE* file, int64_t size, const uint8_t* header, uint8_t* palette,
+                  int64_t& encoded_size) {
   const uint8_t depth = header[3] == 1 ? header[65] : header[3];
   if (depth != 8) return 3;
   if (header[0] != 10 || header[1] != 5) return 4;
+  if (size < PCX_PALETTE_BLOCK_BYTES) return 5;
   if (res_seek(file, -PCX_PALETTE_BLOCK_BYTES, SEEK_END) != 0) return 5;
   if (std::fgetc(file) != PCX_PALETTE_MARKER) return 5;
   if (palette && std::fread(palette, 1, 768, file) != 768) return 5;
-  if (res_seek(file, 0, SEEK_END) != 0) return 5;
-  encoded_size = int64_t{res_tell(file)} - PCX_HEADER_BYTES;
+  encoded_size = size - PCX_HEADER_BYTES;
   return 0;
 }
 
@@ -115,10 +129,14 @@ int load_pcx(const char* name, uint8_t** pixels, uint16_t* width, uint16_t* heig
              uint8_t* bits_per_pixel, uint8_t* palette) {
   FILE* file = res_open(name, "rb");
   if (!file) return 1;
+  // The header must lie within the picture: past a member's end come other members' bytes.
+  const int64_t size = picture_size(file);
   uint8_t header[PCX_HEADER_BYTES];
-  int result = std::fread(header, 1, sizeof header, file) == sizeof header ? 0 : 2;
+  int result =
+      size >= PCX_HEADER_BYTES && std::fread(header, 1, sizeof header, file) == sizeof header ? 0
+                                                                                              : 2;
   int64_t encoded_size = 0;
-  if (result == 0) result = check_picture(file, header, palette, encoded_size);
+  if (result == 0) result = check_picture(file, size, header, palette, encoded_size);
   uint8_t* buffer = nullptr;
   uint16_t w = 0, h = 0;
   if (result == 0) result = decode_picture(file, header, encoded_size, buffer, w, h);
