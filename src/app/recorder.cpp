@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "gfx2d/archive.h"
+#include "platform/dos_file.h"
 #include "platform/input.h"
 #include "platform/mem.h"
 
@@ -98,12 +99,6 @@ bool write_demo(FILE* file) {
          write_samples(file, r.x.samples, nx) && write_count(file, ny) &&
          write_samples(file, r.y.samples, ny) && write_count(file, nb) &&
          write_bytes(file, r.buttons.samples, static_cast<size_t>(nb));
-}
-
-// The name on disk of a DOS-style name: '\' separates folders as '/' does.
-void native_name(char* out, const char* name) {
-  for (; *name != '\0'; ++name, ++out) *out = *name == '\\' ? '/' : *name;
-  *out = '\0';
 }
 
 // The file's size in bytes (a member's size for an archive member), or -1.
@@ -203,12 +198,8 @@ int recorder_save(const char* path) {
   ok = !std::ferror(file) && ok;
   res_close(file);
 
-  char temp_name[MAX_PATH_BYTES];
-  char final_name[MAX_PATH_BYTES];
-  native_name(temp_name, temp);
-  native_name(final_name, path);
-  if (ok && std::rename(temp_name, final_name) == 0) return 0;
-  std::remove(temp_name);
+  if (ok && dos_rename(temp, path) == 0) return 0;
+  dos_remove(temp);
   return -1;
 }
 

@@ -20,8 +20,10 @@ constexpr int32_t NEAR_DISTANCE = 128;
 struct FlyingConstants {
   double turn_scale;
   double bank_scale;
-  double eye_fallback_ratio;   // applied to the x size first ...
-  double eye_fallback_factor;  // ... then this (the product is formed in this order)
+  // Eye height of a flat object (y size 10 or less): x size x ratio x factor, multiplied
+  // left to right as it always was (2/19 then 20, 1/6 then 10), not as one constant.
+  double eye_fallback_ratio;
+  double eye_fallback_factor;
   double eye_scale;
 };
 constexpr FlyingConstants FLYING_SKATE = {0.025, -14.0, 0.10526315789473684, 20.0, 0.05};

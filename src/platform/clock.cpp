@@ -23,10 +23,11 @@ uint64_t elapsed_since(uint64_t origin) {
 }
 }  // namespace
 
-void clock_reset() {
-  origin_ns = backend_current()->now_ns();
-  tick_rate = 0;
+void clock_restart(bool keep_rate) {
+  origin_ns = tick_origin_ns = backend_current()->now_ns();
   tick_count = 0;
+  if (keep_rate) return;
+  tick_rate = 0;
   counter_installed = false;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <sys/stat.h>
@@ -82,6 +83,21 @@ FILE* dos_fopen(const char* name, const char* mode) {
   char path[MAX_PATH_BYTES];
   if (!resolve(name, path, sizeof path)) return nullptr;
   return std::fopen(path, mode);
+}
+
+int dos_rename(const char* from, const char* to) {
+  char from_path[MAX_PATH_BYTES];
+  char to_path[MAX_PATH_BYTES];
+  if (!resolve(from, from_path, sizeof from_path) || !resolve(to, to_path, sizeof to_path)) {
+    return -1;
+  }
+  return std::rename(from_path, to_path) == 0 ? 0 : -1;
+}
+
+int dos_remove(const char* name) {
+  char path[MAX_PATH_BYTES];
+  if (!resolve(name, path, sizeof path)) return -1;
+  return std::remove(path) == 0 ? 0 : -1;
 }
 
 struct DosDirectory {

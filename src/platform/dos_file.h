@@ -7,6 +7,11 @@
 
 // Opens a file by its DOS-style name; like fopen otherwise (errno set on failure).
 FILE* dos_fopen(const char* name, const char* mode);
+// Renames a file, both names DOS-style; replaces an existing file of the new name (in
+// whatever letter case it exists). 0, or -1 (errno set).
+int dos_rename(const char* from, const char* to);
+// Deletes a file by its DOS-style name. 0, or -1 (errno set).
+int dos_remove(const char* name);
 
 struct DosDirectory;  // an open listing
 
@@ -14,4 +19,5 @@ struct DosDirectory;  // an open listing
 DosDirectory* dos_open_directory(const char* name);
 // The next entry's name in upper case, or null at the end. The text lives until the next call.
 const char* dos_read_directory(DosDirectory* dir);
+// Ends a listing; accepts null.
 void dos_close_directory(DosDirectory* dir);

@@ -29,4 +29,5 @@ struct InputScript {
 int script_parse_line(const char* line, ScriptEvent* event, const char** reason);
 // Reads a script file; 0, or -1 with one message line naming the file and line.
 int script_load(InputScript* script, const char* path, char* message, size_t message_size);
+// Releases the events; the script is empty afterwards.
 void script_free(InputScript* script);

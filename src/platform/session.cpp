@@ -48,7 +48,7 @@ void apply_script(uint32_t frame) {
 }
 
 // Resets every portable part for a run with the given settings and backend.
-void start_run(const PlatformConfig& config, const Backend* backend) {
+void start_run(const PlatformConfig& config, const Backend* backend, bool keep_rate) {
   display_reset();
   session.config = config;
   session.backend = backend;
@@ -57,7 +57,8 @@ void start_run(const PlatformConfig& config, const Backend* backend) {
   session.frame = 0;
   session.note[0] = '\0';
   input_reset(config, config.input != nullptr);
-  clock_reset();
+  if (backend == backend_headless()) headless_configure(config.fps);
+  clock_restart(keep_rate);
 }
 
 int open_framelog(const char* path) {
@@ -114,7 +115,7 @@ int platform_init() {
     script_free(&script);
     return -1;
   }
-  start_run(config, backend);
+  start_run(config, backend, true);
   session.script = script;
   session.initialized = true;
   return 0;
@@ -128,8 +129,7 @@ void platform_shutdown() {
   session.framelog = nullptr;
   script_free(&session.script);
   session.initialized = false;
-  start_run(PlatformConfig{}, backend_headless());
-  headless_configure(PlatformConfig{}.fps);
+  start_run(PlatformConfig{}, backend_headless(), true);
 }
 
 uint32_t platform_frame_begin() {
@@ -173,7 +173,5 @@ void session_screenshot() {
 
 void headless_reset() {
   platform_shutdown();
-  start_run(PlatformConfig{}, backend_headless());
-  headless_configure(PlatformConfig{}.fps);
-  clock_reset();
+  start_run(PlatformConfig{}, backend_headless(), false);
 }

@@ -16,7 +16,8 @@ void platform_shutdown();
 // counted from 0. Applies the scripted input of the frame and queues Escape once
 // ZOLT_FRAMES frames have run.
 uint32_t platform_frame_begin();
-// Text that the frame log appends to the line of the next presented frame (the view state).
+// Text that the frame log appends to the lines of the frames presented from now on (the
+// view state), until it is set again.
 void platform_set_frame_note(const char* text);
 // True when the headless backend is in use.
 bool platform_headless();

@@ -27,15 +27,31 @@ uint16_t vertex_count_of(const Polygon& p) {
 }
 
 // The face normal turned by the polygon's own object's transform (never by the camera).
-int32_t flat_level(const Polygon& p, int32_t top) {
-  int16_t turned[1][3];
-  const int16_t normal[1][3] = {{p.normal[0], p.normal[1], p.normal[2]}};
-  Transform* saved = current_transform;
-  current_transform = &p.object->transform;
-  rotate_normals(turned, normal, 1);
-  current_transform = saved;
-  return shade_level(turned[0][0], turned[0][1], turned[0][2], top);
-}
+// The turned matrix is kept while consecutive polygons belong to the same object.
+struct FaceTurn {
+  const Object3D* object = nullptr;
+  int32_t m[3][3];
+
+  int32_t level(const Polygon& p, int32_t top) {
+    if (p.object != object) {
+      object = p.object;
+      Transform* saved = current_transform;
+      current_transform = &p.object->transform;
+      transform_prepare_fixed();
+      current_transform = saved;
+      for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c) m[r][c] = static_cast<int16_t>(object->transform.fixed[r][c]);
+      }
+    }
+    int32_t turned[3];
+    for (int c = 0; c < 3; ++c) {
+      const int32_t s = wrap_add(wrap_add(wrap_mul(p.normal[0], m[0][c]), wrap_mul(p.normal[1], m[1][c])),
+                                 wrap_mul(p.normal[2], m[2][c]));
+      turned[c] = static_cast<int16_t>(s >> 14);
+    }
+    return shade_level(turned[0], turned[1], turned[2], top);
+  }
+};
 
 void shade_gouraud(Polygon& p, int32_t levels) {
   const uint16_t k = vertex_count_of(p);
@@ -54,6 +70,7 @@ void shade_gouraud(Polygon& p, int32_t levels) {
 // Pass 1. `carried` is the last flat shade; a detail polygon takes its parent's.
 void shade_levels(RenderContext& context, int32_t levels) {
   int32_t carried = 0;  // read only by a detail polygon entered without its parent
+  FaceTurn turn;
   for (int32_t e = 0; e < context.draw_count; ++e) {
     Polygon& p = *context.draw_list[e].polygon;
     if (p.flags & POLY_FIXED_COLOUR) continue;
@@ -64,7 +81,7 @@ void shade_levels(RenderContext& context, int32_t levels) {
     } else if (p.flags & POLY_DETAIL) {
       p.shades[0] = static_cast<uint8_t>(carried);
     } else {
-      carried = p.vertex_count <= 2 ? levels >> 1 : flat_level(p, levels - 1);
+      carried = p.vertex_count <= 2 ? levels >> 1 : turn.level(p, levels - 1);
       if (p.flags & POLY_HALF_BRIGHT) carried >>= 1;
       p.shades[0] = static_cast<uint8_t>(carried);
     }

@@ -290,4 +290,15 @@ TEST_F(RecorderTest, AFailedSaveKeepsTheOldFile) {
   EXPECT_EQ(file_bytes(path).size(), 16u + 5u * 100);
 }
 
+TEST_F(RecorderTest, SavingReplacesTheFileInWhateverCaseItIsStored) {
+  const std::string lower = dir + "/demo.rec";
+  std::ofstream(lower) << "an older recording";
+  ASSERT_EQ(recorder_start_recording(), 0);
+  read(1, 2, 3);
+  ASSERT_EQ(recorder_save((dir + "\\DEMO.REC").c_str()), 0);
+  EXPECT_EQ(file_bytes(lower), demo_file({2}, {3}, {1}));
+  EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
+}
+
 }  // namespace

@@ -81,3 +81,21 @@ TEST_F(ClockTest, AdvanceClockForTests) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ClockTest, StartingTheRunKeepsTheRateAndCountsFromThere) {
+  set_tick_rate(100);
+  headless_advance_clock(500);
+  ASSERT_EQ(init_with({}), 0);
+  EXPECT_EQ(tick_rate, 100);
+  EXPECT_EQ(ticks_now(), 0u);
+  present(70);
+  EXPECT_EQ(ticks_now(), 100u);
+  platform_shutdown();
+  EXPECT_EQ(clock_now(), 0u);
+  present(7);
+  EXPECT_EQ(clock_now(), 10u);
+}
+
+}  // namespace

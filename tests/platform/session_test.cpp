@@ -15,6 +15,7 @@
 #include "platform/display.h"
 #include "platform/input.h"
 #include "platform/platform_env.h"
+#include "platform/screenshot.h"
 #include "test_env.h"
 
 namespace {
@@ -323,6 +324,79 @@ TEST_F(SessionTest, HeadlessRunsAreRepeatable) {
     log = read_text(dir / "log.txt");
   }
   EXPECT_EQ(logs[0], logs[1]);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Screenshot, FolderChoice) {
+  struct Case {
+    const char* setting;
+    std::map<std::string, std::string> env;
+    const char* want;  // null: none can be named
+  } cases[] = {
+      {"/tmp/shots", {{"HOME", "/home/u"}, {"XDG_PICTURES_DIR", "/p"}}, "/tmp/shots"},
+      {nullptr, {{"HOME", "/home/u"}, {"XDG_PICTURES_DIR", "/p"}}, "/p/zolt"},
+      {"", {{"HOME", "/home/u"}, {"XDG_PICTURES_DIR", ""}}, "/home/u/Pictures/zolt"},
+      {nullptr, {}, nullptr},
+  };
+  for (const Case& c : cases) {
+    fake_env = c.env;
+    char out[256] = "";
+    int r = screenshot_folder(c.setting, fake_lookup, out, sizeof out);
+    if (c.want) {
+      EXPECT_EQ(r, 0);
+      EXPECT_STREQ(out, c.want);
+    } else {
+      EXPECT_EQ(r, -1);
+    }
+  }
+}
+
+TEST(Screenshot, NumberedScaledFiveBySixIntoANewFolder) {
+  TempFolder dir;
+  std::vector<uint8_t> pixels(64000), palette(768, 0);
+  for (int i = 0; i < 64000; ++i) pixels[i] = static_cast<uint8_t>(i % 251);
+  palette[3 * 250] = 63;
+  std::string folder = dir / "a/b";
+  char path[512];
+  for (const char* want : {"a/b/zolt_0000.png", "a/b/zolt_0001.png", "a/b/zolt_0002.png"}) {
+    ASSERT_EQ(screenshot_save(folder.c_str(), pixels.data(), palette.data(), path, sizeof path), 0);
+    EXPECT_EQ(std::string(path), dir / want);
+  }
+  std::remove((dir / "a/b/zolt_0001.png").c_str());
+  ASSERT_EQ(screenshot_save(folder.c_str(), pixels.data(), palette.data(), path, sizeof path), 0);
+  EXPECT_EQ(std::string(path), dir / "a/b/zolt_0001.png");  // the first free number
+  int w, h;
+  std::vector<uint8_t> indices;
+  std::vector<png_color> pal;
+  ASSERT_TRUE(read_indexed_png(path, &w, &h, &indices, &pal));
+  ASSERT_EQ(w, 1600);
+  ASSERT_EQ(h, 1200);
+  for (int y : {0, 5, 6, 1199}) {
+    for (int x : {0, 4, 5, 1599}) {
+      EXPECT_EQ(indices[static_cast<size_t>(y) * 1600 + x], pixels[(y / 6) * 320 + x / 5]);
+    }
+  }
+  EXPECT_EQ(pal[250].red, 255);
+}
+
+}  // namespace
+
+namespace {
+
+class NoDisplayTest : public SessionTest {};
+
+TEST_F(NoDisplayTest, WindowBackendWithoutADisplayRefusesAndNamesHeadless) {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) unsetenv(name);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(init_with({{"ZOLT_VIDEO", "sdl"}}), -1);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err.rfind("ZOLT_VIDEO=sdl: no display available", 0), 0u) << err;
+  EXPECT_NE(err.find("ZOLT_VIDEO=headless"), std::string::npos) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
+  EXPECT_TRUE(platform_headless());  // nothing changed: still the memory display
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "model/shading.h"
 #include "platform/headless/headless.h"
 #include "platform/mem.h"
+#include "object_files.h"
 #include "scene_fixtures.h"
 
 namespace {
@@ -79,42 +80,9 @@ TEST_F(Context, ClearSetsEveryPixelToZero) {
   EXPECT_TRUE(target.guards_intact());
 }
 
-// A torus of quads, every fourth with a detail triangle; written as a .GEO file.
-std::string torus_geo(int around, int across) {
-  std::string text = "3DG1 " + std::to_string(around * across) + "\n";
-  char line[96];
-  for (int i = 0; i < around; ++i) {
-    for (int j = 0; j < across; ++j) {
-      const double a = i * 6.283185307179586 / around, b = j * 6.283185307179586 / across;
-      const double r = 3 + std::cos(b);
-      std::snprintf(line, sizeof line, "%.4f %.4f %.4f\n", r * std::cos(a), std::sin(b), r * std::sin(a));
-      text += line;
-    }
-  }
-  for (int i = 0; i < around; ++i) {
-    for (int j = 0; j < across; ++j) {
-      const int p = i * across + j, q = ((i + 1) % around) * across + j;
-      const int p1 = i * across + (j + 1) % across, q1 = ((i + 1) % around) * across + (j + 1) % across;
-      const int colour = 1 + (p % 15);
-      if (p % 4 == 0) {
-        std::snprintf(line, sizeof line, "4 %d %d %d %d -%d 1 3 %d %d %d 3\n", p, q, q1, p1, colour,
-                      p, q, q1);
-      } else {
-        std::snprintf(line, sizeof line, "4 %d %d %d %d %d\n", p, q, q1, p1, colour);
-      }
-      text += line;
-    }
-  }
-  return text + "0\n";
-}
-
 TEST_F(Context, FrameOfALoadedObjectAllocatesNothing) {
-  const char* path = "TORUS.GEO";
-  FILE* file = std::fopen(path, "wb");
-  ASSERT_NE(file, nullptr);
-  const std::string text = torus_geo(24, 12);
-  std::fwrite(text.data(), 1, text.size(), file);
-  std::fclose(file);
+  const char* path = "FRAME.GEO";  // a name of its own: CTest runs cases side by side
+  ASSERT_TRUE(write_text_file(path, torus_geo(24, 12)));
   Object3D object{};
   ASSERT_EQ(load_geo(object, path, nullptr), LOAD_OK);
   render_use_ramps16(context);

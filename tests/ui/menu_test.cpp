@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/headless/headless.h"
+#include "platform/input.h"
 #include "platform/mem.h"
 
 namespace {
@@ -395,6 +397,33 @@ TEST_F(MenuTest, SubMenuOutOfMemoryIgnoresTheClickUntilRetried) {
   EXPECT_EQ(click(SHOWN_X, SHOWN_Y + 15), -1);
   ASSERT_NE(menu.child, nullptr);
   EXPECT_EQ(menu.child->state, MENU_SHOWN);
+}
+
+TEST(MenuDefaults, KeyboardControlsConsumeTheWaitingKey) {
+  headless_reset();
+  MenuContext context;
+  menu_init(context);
+  EXPECT_EQ(context.state, MENU_CLOSED);
+  EXPECT_EQ(context.options, 1);
+  struct Case {
+    const char* name;
+    int16_t (*control)();
+    int key;  // -1: none waiting
+    int16_t pressed;
+  };
+  const Case cases[] = {
+      {"open, m", context.open_pressed, 'm', 1},     {"open, M", context.open_pressed, 'M', 0},
+      {"cancel, Escape", context.cancel_pressed, 27, 1},
+      {"cancel, m", context.cancel_pressed, 'm', 0}, {"select, 10", context.select_pressed, 10, 1},
+      {"select, Enter", context.select_pressed, 13, 0},
+      {"select, nothing", context.select_pressed, -1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.key >= 0) headless_push_key(c.key);
+    EXPECT_EQ(c.control(), c.pressed);
+    EXPECT_EQ(key_available(), 0);
+  }
 }
 
 }  // namespace

@@ -18,10 +18,7 @@ uint64_t units = 0;
 
 uint64_t units_per_second() { return 7000 * fps; }
 
-int init(const PlatformConfig& config) {
-  headless_configure(config.fps);
-  return 0;
-}
+int init(const PlatformConfig&) { return 0; }  // the run's start sets the frame time
 void nothing() {}
 void frame_done() { units += 7000; }                 // 1/fps s
 void retrace_wait() { units += 100 * fps; }  // 1/70 s

@@ -1,27 +1,388 @@
-// The SDL backend (in progress): display check only.
+// The SDL backend: a resizable window that shows the 320x200 picture at 4:3,
+// letter-boxed, and turns SDL's keyboard, mouse and window events into the plain
+// input calls of backend.h. Meaning (queues, ranges, pacing) stays in the portable code.
 #include <SDL.h>
 
 #include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "platform/backend.h"
+#include "platform/input.h"
+#include "platform/pacer.h"
+#include "platform/pixel_convert.h"
+#include "platform/view_fit.h"
 
 namespace {
-int init(const PlatformConfig&) {
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    std::fprintf(stderr, "ZOLT_VIDEO=sdl: no display available (%s); set ZOLT_VIDEO=headless to run without a window\n", SDL_GetError());
-    return -1;
+
+constexpr int PICTURE_W = 320;
+constexpr int PICTURE_H = 200;
+constexpr int REFRESH_RATE = 70;
+constexpr const char* TITLE = "ZOLT";
+constexpr const char* TITLE_CAPTURED = "ZOLT - mouse captured (Ctrl+F10 releases)";
+
+struct SdlState {
+  PlatformConfig config;
+  bool video = false;  // the video subsystem is up
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* picture = nullptr;  // 320x200 streaming, the converted frame
+  SDL_Texture* sharp = nullptr;    // whole-multiple enlargement for the sharp filter
+  int sharp_fx = 0, sharp_fy = 0;
+  bool sharp_failed = false;       // no target textures here: sharp falls back to linear
+  uint32_t lut[256] = {};
+  uint32_t lut_version = 0;
+  bool lut_valid = false;
+  bool captured = false;
+  bool fullscreen = false;
+  uint16_t buttons = 0;
+  double rel_x = 0, rel_y = 0;  // driver units not yet passed on in captured mode
+  Pacer frame_pacer;
+  Pacer retrace_pacer;
+};
+
+SdlState sdl;
+
+uint64_t now_ns() {
+  auto t = std::chrono::steady_clock::now().time_since_epoch();
+  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(t).count());
+}
+
+void sleep_ns(uint64_t ns) {
+  if (ns) std::this_thread::sleep_for(std::chrono::nanoseconds(ns));
+}
+
+// SDL falls back to its offscreen driver when there is no display: that counts as none,
+// unless SDL_VIDEODRIVER asks for it. Without DISPLAY or WAYLAND_DISPLAY, SDL is not
+// even asked (a console session can still name its driver in SDL_VIDEODRIVER).
+const char* display_missing() {
+  const char* chosen = SDL_getenv("SDL_VIDEODRIVER");
+  if (chosen && *chosen) return nullptr;
+  const char* x11 = SDL_getenv("DISPLAY");
+  const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+  if (!(x11 && *x11) && !(wayland && *wayland)) return "DISPLAY is not set";
+  return nullptr;
+}
+
+bool virtual_driver() {
+  const char* chosen = SDL_getenv("SDL_VIDEODRIVER");
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (chosen && *chosen) return false;
+  return !driver || !SDL_strcmp(driver, "offscreen") || !SDL_strcmp(driver, "dummy");
+}
+
+int refuse(const char* why) {
+  std::fprintf(stderr,
+               "ZOLT_VIDEO=sdl: no display available (%s); set ZOLT_VIDEO=headless to run "
+               "without a window\n",
+               why);
+  return -1;
+}
+
+int init(const PlatformConfig& config) {
+  sdl = SdlState{};
+  sdl.config = config;
+  if (const char* why = display_missing()) return refuse(why);
+  SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");  // outside the window the last position holds
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return refuse(SDL_GetError());
+  if (virtual_driver() || SDL_GetNumVideoDisplays() < 1) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return refuse("the display cannot be opened");
   }
+  sdl.video = true;
   return 0;
 }
-void shutdown() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
-void nothing() {}
-bool wait_event(int ms) { SDL_Delay(static_cast<Uint32>(ms)); return true; }
-uint64_t now_ns() {
-  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
-      std::chrono::steady_clock::now().time_since_epoch()).count());
+
+void destroy_textures() {
+  if (sdl.sharp) SDL_DestroyTexture(sdl.sharp);
+  if (sdl.picture) SDL_DestroyTexture(sdl.picture);
+  sdl.sharp = sdl.picture = nullptr;
+  sdl.sharp_fx = sdl.sharp_fy = 0;
+  sdl.sharp_failed = false;
 }
-const Backend SDL_BACKEND{"sdl", init, shutdown, nothing, nothing, nothing, nothing, nothing, nothing, wait_event, now_ns};
+
+void close_display() {
+  destroy_textures();
+  if (sdl.renderer) SDL_DestroyRenderer(sdl.renderer);
+  if (sdl.window) {
+    SDL_SetRelativeMouseMode(SDL_FALSE);
+    SDL_StopTextInput();
+    SDL_DestroyWindow(sdl.window);
+  }
+  sdl.renderer = nullptr;
+  sdl.window = nullptr;
+  sdl.captured = sdl.fullscreen = false;
+  sdl.lut_valid = false;
+}
+
+void shutdown() {
+  close_display();
+  if (sdl.video) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  sdl.video = false;
+  SDL_Quit();
+}
+
+SDL_Renderer* create_renderer(SDL_Window* window) {
+  SDL_Renderer* r =
+      SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+  return r ? r : SDL_CreateRenderer(window, -1, 0);
+}
+
+// A window that cannot open ends the run through its normal path, after saying why.
+void open_display() {
+  if (!sdl.video || sdl.window) return;
+  int scale = sdl.config.scale;
+  sdl.window = SDL_CreateWindow(TITLE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                PICTURE_W * scale, 240 * scale,
+                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (sdl.window) sdl.renderer = create_renderer(sdl.window);
+  if (sdl.renderer) {
+    sdl.picture = SDL_CreateTexture(sdl.renderer, SDL_PIXELFORMAT_ARGB8888,
+                                    SDL_TEXTUREACCESS_STREAMING, PICTURE_W, PICTURE_H);
+  }
+  if (!sdl.picture) {
+    std::fprintf(stderr, "ZOLT: cannot open the window: %s\n", SDL_GetError());
+    close_display();
+    input_feed_key(KEY_ESCAPE);
+    return;
+  }
+  SDL_ShowCursor(SDL_DISABLE);  // the program draws its own pointer
+  SDL_StartTextInput();
+  SDL_SetRenderDrawColor(sdl.renderer, 0, 0, 0, 255);
+  SDL_RenderClear(sdl.renderer);
+  SDL_RenderPresent(sdl.renderer);
+}
+
+// The sharp filter's intermediate picture: 320x200 enlarged by whole factors.
+SDL_Texture* sharp_texture(const ViewRect& rect) {
+  int fx, fy;
+  view_sharp_factors(rect, &fx, &fy);
+  if (sdl.sharp_failed || (sdl.sharp && fx == sdl.sharp_fx && fy == sdl.sharp_fy)) {
+    return sdl.sharp;
+  }
+  if (sdl.sharp) SDL_DestroyTexture(sdl.sharp);
+  sdl.sharp = SDL_CreateTexture(sdl.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                PICTURE_W * fx, PICTURE_H * fy);
+  if (sdl.sharp) SDL_SetTextureScaleMode(sdl.sharp, SDL_ScaleModeLinear);
+  else sdl.sharp_failed = true;
+  sdl.sharp_fx = fx;
+  sdl.sharp_fy = fy;
+  return sdl.sharp;
+}
+
+// Shows the picture texture in the window: black bars, then the 4:3 picture.
+void draw() {
+  if (!sdl.renderer) return;
+  int ow = 0, oh = 0;
+  SDL_GetRendererOutputSize(sdl.renderer, &ow, &oh);
+  ViewRect v = view_fit(ow, oh);
+  SDL_Rect rect{v.x, v.y, v.w, v.h};
+  SDL_SetRenderTarget(sdl.renderer, nullptr);
+  SDL_SetRenderDrawColor(sdl.renderer, 0, 0, 0, 255);
+  SDL_RenderClear(sdl.renderer);
+  ScaleFilter filter = sdl.config.filter;
+  SDL_Texture* sharp = filter == ScaleFilter::SHARP ? sharp_texture(v) : nullptr;
+  if (sharp && SDL_SetRenderTarget(sdl.renderer, sharp) == 0) {
+    SDL_SetTextureScaleMode(sdl.picture, SDL_ScaleModeNearest);
+    SDL_RenderCopy(sdl.renderer, sdl.picture, nullptr, nullptr);
+    SDL_SetRenderTarget(sdl.renderer, nullptr);
+    SDL_RenderCopy(sdl.renderer, sharp, nullptr, &rect);
+  } else {  // linear, nearest, or sharp without target textures
+    bool nearest = filter == ScaleFilter::NEAREST;
+    SDL_SetTextureScaleMode(sdl.picture, nearest ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+    SDL_RenderCopy(sdl.renderer, sdl.picture, nullptr, &rect);
+  }
+  SDL_RenderPresent(sdl.renderer);
+}
+
+void upload_picture() {
+  if (!sdl.lut_valid || sdl.lut_version != display_palette_version()) {
+    pixel_build_lut(display_palette(), sdl.lut);
+    sdl.lut_version = display_palette_version();
+    sdl.lut_valid = true;
+  }
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(sdl.picture, nullptr, &pixels, &pitch) != 0) return;
+  pixel_convert(display_video_memory(), PICTURE_W, PICTURE_H, sdl.lut,
+                static_cast<uint32_t*>(pixels), pitch);
+  SDL_UnlockTexture(sdl.picture);
+}
+
+void pump();
+
+void present() {
+  if (!sdl.picture) return;
+  upload_picture();
+  draw();
+  pump();
+}
+
+void frame_done() {
+  if (sdl.config.fps > 0) sleep_ns(pacer_step(&sdl.frame_pacer, now_ns(), sdl.config.fps));
+}
+
+void retrace_wait() {
+  pump();
+  sleep_ns(pacer_step(&sdl.retrace_pacer, now_ns(), REFRESH_RATE));
+  pump();
+}
+
+// The window's size in its own coordinates (those of mouse events).
+void window_size(int* w, int* h) {
+  *w = *h = 1;
+  if (sdl.window) SDL_GetWindowSize(sdl.window, w, h);
+}
+
+void set_capture(bool on) {
+  if (!sdl.window) return;
+  sdl.captured = on && SDL_SetRelativeMouseMode(SDL_TRUE) == 0;
+  if (!sdl.captured) SDL_SetRelativeMouseMode(SDL_FALSE);
+  SDL_SetWindowGrab(sdl.window, sdl.captured ? SDL_TRUE : SDL_FALSE);
+  SDL_SetWindowTitle(sdl.window, sdl.captured ? TITLE_CAPTURED : TITLE);
+  sdl.rel_x = sdl.rel_y = 0;
+}
+
+void toggle_fullscreen() {
+  if (!sdl.window) return;
+  sdl.fullscreen = !sdl.fullscreen;
+  SDL_SetWindowFullscreen(sdl.window, sdl.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+// The keys the window keeps for itself; true when the key was one of them.
+bool handle_window_key(const SDL_KeyboardEvent& key) {
+  SDL_Keycode k = key.keysym.sym;
+  bool ctrl = (key.keysym.mod & KMOD_CTRL) != 0;
+  bool alt = (key.keysym.mod & KMOD_ALT) != 0;
+  bool enter = k == SDLK_RETURN || k == SDLK_KP_ENTER;
+  bool screenshot = k == SDLK_F12 || (ctrl && k == SDLK_F5);
+  bool fullscreen = k == SDLK_F11 || (alt && enter);
+  bool capture = ctrl && k == SDLK_F10;
+  if (!screenshot && !fullscreen && !capture) return false;
+  if (key.repeat) return true;
+  if (screenshot) session_screenshot();
+  if (fullscreen) toggle_fullscreen();
+  if (capture) set_capture(!sdl.captured);
+  return true;
+}
+
+// Keys without a character reach the program as 0 and their PC scan code.
+int scan_code(SDL_Keycode k) {
+  switch (k) {
+    case SDLK_UP: return 72;
+    case SDLK_LEFT: return 75;
+    case SDLK_RIGHT: return 77;
+    case SDLK_DOWN: return 80;
+    case SDLK_HOME: return 71;
+    case SDLK_END: return 79;
+    case SDLK_PAGEUP: return 73;
+    case SDLK_PAGEDOWN: return 81;
+    case SDLK_INSERT: return 82;
+    case SDLK_DELETE: return 83;
+    default: break;
+  }
+  if (k >= SDLK_F1 && k <= SDLK_F10) return 59 + static_cast<int>(k - SDLK_F1);
+  return 0;
+}
+
+// Keys with a control character; printable characters come as text events.
+int control_code(SDL_Keycode k) {
+  switch (k) {
+    case SDLK_ESCAPE: return 27;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return 13;
+    case SDLK_BACKSPACE: return 8;
+    case SDLK_TAB: return 9;
+    default: return 0;
+  }
+}
+
+void on_key(const SDL_KeyboardEvent& key) {
+  if (handle_window_key(key)) return;
+  if (int code = control_code(key.keysym.sym)) input_feed_key(code);
+  else if (int scan = scan_code(key.keysym.sym)) input_feed_extended(scan);
+}
+
+// Characters as typed; only ASCII has the same code on the DOS console.
+void on_text(const char* text) {
+  for (const char* p = text; *p; ++p) {
+    unsigned char c = static_cast<unsigned char>(*p);
+    if (c >= 32 && c < 127) input_feed_key(c);
+  }
+}
+
+void on_motion(const SDL_MouseMotionEvent& m) {
+  int w, h;
+  window_size(&w, &h);
+  ViewRect v = view_fit(w, h);
+  if (sdl.captured) {
+    sdl.rel_x += m.xrel * 640.0 / v.w;
+    sdl.rel_y += m.yrel * 200.0 / v.h;
+    int dx = static_cast<int>(sdl.rel_x);
+    int dy = static_cast<int>(sdl.rel_y);
+    sdl.rel_x -= dx;
+    sdl.rel_y -= dy;
+    input_feed_pointer_relative(dx, dy);
+    return;
+  }
+  // SDL reports where the pointer left the window; outside, the last position holds.
+  if (m.x < 0 || m.y < 0 || m.x >= w || m.y >= h) return;
+  int x, y;
+  view_map_pointer(v, m.x, m.y, &x, &y);
+  input_feed_pointer_absolute(x, y);
+}
+
+void on_button(const SDL_MouseButtonEvent& b) {
+  uint16_t bit = b.button == SDL_BUTTON_LEFT     ? MOUSE_LEFT
+                 : b.button == SDL_BUTTON_RIGHT  ? MOUSE_RIGHT
+                 : b.button == SDL_BUTTON_MIDDLE ? MOUSE_MIDDLE
+                                                 : 0;
+  if (b.state == SDL_PRESSED) sdl.buttons |= bit;
+  else sdl.buttons &= static_cast<uint16_t>(~bit);
+  input_feed_buttons(sdl.buttons);
+}
+
+void on_window(const SDL_WindowEvent& w) {
+  switch (w.event) {
+    case SDL_WINDOWEVENT_FOCUS_LOST:  // a release there would never reach us
+      sdl.buttons = 0;
+      input_feed_buttons(0);
+      break;
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+      draw();
+      break;
+    default: break;
+  }
+}
+
+void pump() {
+  if (!sdl.video) return;
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    switch (e.type) {
+      case SDL_QUIT: input_feed_key(KEY_ESCAPE); break;  // closing ends the run normally
+      case SDL_KEYDOWN: on_key(e.key); break;
+      case SDL_TEXTINPUT: on_text(e.text.text); break;
+      case SDL_MOUSEMOTION: on_motion(e.motion); break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP: on_button(e.button); break;
+      case SDL_WINDOWEVENT: on_window(e.window); break;
+      default: break;
+    }
+  }
+}
+
+// Without a window no key can arrive, so a wait would never end.
+bool wait_event(int timeout_ms) {
+  if (!sdl.window) return false;
+  SDL_WaitEventTimeout(nullptr, timeout_ms);
+  return true;
+}
+
+const Backend SDL_BACKEND{"sdl",      init,         shutdown, open_display, close_display, present,
+                          frame_done, retrace_wait, pump,     wait_event,   now_ns};
+
 }  // namespace
 
 const Backend* backend_sdl() { return &SDL_BACKEND; }

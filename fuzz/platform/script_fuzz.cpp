@@ -1,0 +1,26 @@
+// Feeds arbitrary text to the scripted-input line reader and the capture pattern check.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "platform/capture.h"
+#include "platform/script.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  char line[1024];
+  size_t start = 0;
+  while (start < size) {
+    size_t end = start;
+    while (end < size && data[end] != '\n') ++end;
+    size_t length = end - start < sizeof line - 1 ? end - start : sizeof line - 1;
+    std::memcpy(line, data + start, length);
+    line[length] = '\0';
+    ScriptEvent event;
+    const char* reason = nullptr;
+    if (script_parse_line(line, &event, &reason) < 0 && !reason) __builtin_trap();
+    char name[64];
+    if (capture_pattern_check(line) == 0) capture_pattern_format(line, 4294967295u, name, sizeof name);
+    start = end + 1;
+  }
+  return 0;
+}

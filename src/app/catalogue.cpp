@@ -1,0 +1,208 @@
+// The object catalogue and the Open sub-menu.
+#include "app/catalogue.h"
+
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/app.h"
+#include "app/object_loading.h"
+#include "platform/dos_file.h"
+#include "platform/mem.h"
+#include "ui/menu.h"
+
+CatalogueEntry* catalogue = nullptr;
+int32_t catalogue_count = 0;
+MenuItem* open_menu = nullptr;
+
+namespace {
+
+constexpr int32_t LIST_CHUNK = 20;
+constexpr int CATALOGUE_NAME_WIDTH = 12;  // the Open pop-up is as wide as an 8.3 name
+
+// Matches one part (base or extension) of a DOS pattern, '*' and '?' as wildcards.
+bool part_matches(const char* pattern, const char* name) {
+  for (;; ++pattern, ++name) {
+    if (*pattern == '*') {
+      for (const char* rest = name;; ++rest) {
+        if (part_matches(pattern + 1, rest)) return true;
+        if (*rest == '\0') return false;
+      }
+    }
+    if (*pattern == '\0') return *name == '\0';
+    if (*name == '\0') return false;
+    if (*pattern != '?' && std::toupper(static_cast<unsigned char>(*pattern)) !=
+                               std::toupper(static_cast<unsigned char>(*name))) {
+      return false;
+    }
+  }
+}
+
+// Splits "BASE.EXT" at its last dot into two buffers.
+void split_name(const char* name, char* base, char* ext, size_t size) {
+  const char* dot = std::strrchr(name, '.');
+  size_t base_len = dot ? static_cast<size_t>(dot - name) : std::strlen(name);
+  if (base_len >= size) base_len = size - 1;
+  std::memcpy(base, name, base_len);
+  base[base_len] = '\0';
+  std::snprintf(ext, size, "%s", dot ? dot + 1 : "");
+}
+
+bool is_83_char(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) || std::strchr("!#$%&'()-@^_`{}~", c);
+}
+
+// The length of a listed file, or -1 when it cannot be opened as a file.
+int32_t file_length(const char* dir, const char* name) {
+  char path[512];
+  std::snprintf(path, sizeof path, "%s\\%s", dir, name);
+  FILE* f = dos_fopen(path, "rb");
+  if (!f) return -1;
+  struct stat info;
+  int32_t length = -1;
+  if (fstat(fileno(f), &info) == 0 && S_ISREG(info.st_mode) && std::fseek(f, 0, SEEK_END) == 0) {
+    long end = std::ftell(f);
+    length = end > INT32_MAX ? INT32_MAX : static_cast<int32_t>(end);
+  }
+  std::fclose(f);
+  return length;
+}
+
+// Appends one entry, growing the list by 20 when full; false when growing fails.
+bool list_append(CatalogueEntry*& list, int32_t& count, int32_t& capacity, const char* name,
+                 int32_t size) {
+  if (count == capacity) {
+    void* grown = mem_realloc(list, sizeof(CatalogueEntry) * (capacity + LIST_CHUNK));
+    if (!grown) return false;
+    list = static_cast<CatalogueEntry*>(grown);
+    capacity += LIST_CHUNK;
+  }
+  CatalogueEntry& entry = list[count++];
+  std::memset(entry.name, 0, sizeof entry.name);
+  std::snprintf(entry.name, sizeof entry.name, "%s", name);
+  entry.size = size;
+  return true;
+}
+
+int compare_entries(const void* a, const void* b) {
+  return std::strcmp(static_cast<const CatalogueEntry*>(a)->name,
+                     static_cast<const CatalogueEntry*>(b)->name);
+}
+
+}  // namespace
+
+bool dos_name_matches(const char* pattern, const char* name) {
+  char pattern_base[64], pattern_ext[64], name_base[64], name_ext[64];
+  split_name(pattern, pattern_base, pattern_ext, sizeof pattern_base);
+  split_name(name, name_base, name_ext, sizeof name_base);
+  return part_matches(pattern_base, name_base) && part_matches(pattern_ext, name_ext);
+}
+
+bool is_dos_83_name(const char* name) {
+  const char* dot = std::strchr(name, '.');
+  size_t base = dot ? static_cast<size_t>(dot - name) : std::strlen(name);
+  size_t ext = dot ? std::strlen(dot + 1) : 0;
+  if (base < 1 || base > 8 || ext > 3 || (dot && ext == 0)) return false;
+  for (const char* c = name; *c; ++c) {
+    if (c != dot && !is_83_char(*c)) return false;
+  }
+  return true;
+}
+
+int scan_directory(const char* dir, const char* pattern, CatalogueEntry** out_list,
+                   int32_t* out_count) {
+  DosDirectory* listing = dos_open_directory(dir);
+  if (!listing) return -2;
+  int32_t capacity = LIST_CHUNK;
+  int32_t count = 0;
+  auto* list = static_cast<CatalogueEntry*>(mem_alloc(sizeof(CatalogueEntry) * capacity));
+  if (!list) {
+    dos_close_directory(listing);
+    return -3;
+  }
+  while (const char* name = dos_read_directory(listing)) {
+    if (!dos_name_matches(pattern, name)) continue;
+    if (!is_dos_83_name(name)) {
+      std::printf("zolt: \"%s\\%s\" is not an 8.3 file name; it is left out of the catalogue\n",
+                  dir, name);
+      continue;
+    }
+    int32_t size = file_length(dir, name);
+    if (size <= 0) continue;
+    if (!list_append(list, count, capacity, name, size)) {
+      dos_close_directory(listing);
+      mem_free(list);
+      return -4;
+    }
+  }
+  dos_close_directory(listing);
+  void* trimmed = count > 0 ? mem_realloc(list, sizeof(CatalogueEntry) * count) : nullptr;
+  if (!trimmed) {
+    mem_free(list);
+    return -5;
+  }
+  *out_list = static_cast<CatalogueEntry*>(trimmed);
+  *out_count = count;
+  return 0;
+}
+
+void build_catalogue(MenuItem* open_item) {
+  CatalogueEntry* geo = nullptr;
+  CatalogueEntry* gem = nullptr;
+  int32_t geo_count = 0, gem_count = 0;
+  if (scan_directory("geo", "*.geo", &geo, &geo_count) != 0) {
+    fatal_exit("ERROR CANNOT FIND .GEO OBJECTS INTO \"GEO\" DIRECTORY !!");
+  }
+  if (scan_directory("gem", "*.gem", &gem, &gem_count) != 0) {
+    mem_free(geo);
+    fatal_exit("ERROR CANNOT FIND .GEM OBJECTS INTO \"GEM\" DIRECTORY !!");
+  }
+  void* merged = mem_realloc(geo, sizeof(CatalogueEntry) * (geo_count + gem_count));
+  if (!merged) {
+    mem_free(geo);
+    mem_free(gem);
+    return;
+  }
+  catalogue = static_cast<CatalogueEntry*>(merged);
+  std::memcpy(catalogue + geo_count, gem, sizeof(CatalogueEntry) * gem_count);
+  mem_free(gem);
+  catalogue_count = geo_count + gem_count;
+
+  open_menu = static_cast<MenuItem*>(mem_calloc(catalogue_count + 1, sizeof(MenuItem)));
+  if (!open_menu) {
+    catalogue_free();
+    return;
+  }
+  open_menu[0].value = catalogue_count;
+  open_item->submenu = open_menu;
+  std::qsort(catalogue, catalogue_count, sizeof(CatalogueEntry), compare_entries);
+  char* first = catalogue[0].name;
+  if (first[0] != '\0') {
+    for (size_t i = std::strlen(first); i < CATALOGUE_NAME_WIDTH; ++i) first[i] = ' ';
+    first[CATALOGUE_NAME_WIDTH] = '\0';
+  }
+  for (int32_t i = 1; i <= catalogue_count; ++i) open_menu[i].text = catalogue[i - 1].name;
+}
+
+void catalogue_free() {
+  mem_free(catalogue);
+  catalogue = nullptr;
+  catalogue_count = 0;
+  mem_free(open_menu);
+  open_menu = nullptr;
+}
+
+void open_catalogue_entry(int32_t s) {
+  if (s < 0 || s >= catalogue_count) return;
+  char name[sizeof catalogue[0].name];
+  std::snprintf(name, sizeof name, "%s", catalogue[s].name);
+  size_t length = std::strlen(name);
+  while (length > 0 && name[length - 1] == ' ') name[--length] = '\0';
+  const bool is_geo = length >= 4 && std::strcmp(name + length - 4, ".GEO") == 0;
+  char path[32];
+  std::snprintf(path, sizeof path, "%s%s", is_geo ? "geo\\" : "gem\\", name);
+  load_object(path);
+}

@@ -1,0 +1,32 @@
+#pragma once
+// The object catalogue: every non-empty ".GEO" file of "geo" and ".GEM" file of "gem",
+// sorted by name, and the "Open" sub-menu built from it.
+
+#include <cstdint>
+
+struct MenuItem;
+
+struct CatalogueEntry {
+  char name[14];  // upper-case 8.3 name as listed, NUL-terminated
+  int32_t size;   // file length in bytes, above 0
+};
+
+extern CatalogueEntry* catalogue;
+extern int32_t catalogue_count;
+extern MenuItem* open_menu;  // catalogue_count + 1 items; item 0 is the header
+
+// Lists the files of dir matching a DOS pattern such as "*.geo" with their lengths.
+// 0; -2 cannot list; -3 no memory for the list; -4 no memory to grow; -5 none found.
+int scan_directory(const char* dir, const char* pattern, CatalogueEntry** out_list,
+                   int32_t* out_count);
+// True when a DOS pattern ("*.geo", "A?.GEM") matches a name, letter case ignored.
+bool dos_name_matches(const char* pattern, const char* name);
+// True when a name is a DOS 8.3 file name (1-8 characters, optional extension of 1-3).
+bool is_dos_83_name(const char* name);
+// Builds the catalogue and the Open menu and hangs it under the root menu's item 0;
+// stops the program when either directory holds no object.
+void build_catalogue(MenuItem* open_item);
+// Releases the catalogue and the Open menu (each if present).
+void catalogue_free();
+// The Open command: loads catalogue entry s from "geo\\" or "gem\\".
+void open_catalogue_entry(int32_t s);

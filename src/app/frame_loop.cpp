@@ -1,0 +1,224 @@
+// The frame loop and the commands of the menu.
+#include "app/frame_loop.h"
+
+#include <cstdio>
+
+#include "app/app.h"
+#include "app/catalogue.h"
+#include "app/object_loading.h"
+#include "app/recorder.h"
+#include "app/view.h"
+#include "model/shading.h"
+#include "platform/clock.h"
+#include "platform/display.h"
+#include "platform/input.h"
+#include "platform/session.h"
+
+FrameLoopState loop_state;
+uint8_t pointer_buttons = 0;
+int16_t pointer_x = 0;
+int16_t pointer_y = 0;
+
+namespace {
+
+constexpr uint32_t DEMO_STATUS_TICKS = 1500;
+
+void restore_highlighted_polygon(FrameLoopState& state) {
+  if (state.highlight_index < 0 || state.highlight_index >= current_object.polygon_count) return;
+  Polygon& polygon = current_object.polygons[state.highlight_index];
+  polygon.colour = state.saved_colour;
+  polygon.flags &= static_cast<uint16_t>(~(POLY_FIXED_COLOUR | POLY_TWO_SIDED));
+}
+
+// Frame step 1: the demo bookkeeping.
+void demo_step(FrameLoopState& state) {
+  if (state.demo == DEMO_START) {
+    view_state.shading_mode = SHADING_LAMBERT;
+    view_state.control_mode = MODE_SEE_OBJECT;
+    reset_view();
+    load_object(DEFAULT_OBJECT);
+    recorder_play();
+    state.highlight_index = -1;
+    if (!mouse_present) show_status("No mouse detected, running in DEMO mode.", DEMO_STATUS_TICKS);
+    state.demo = DEMO_PLAYING;
+  } else if (state.demo == DEMO_PLAYING && recorder_at_end()) {
+    load_object(DEFAULT_OBJECT);
+    state.highlight_index = -1;
+  }
+}
+
+// Frame step 2: the pointer through the recorder, x halved to the screen's columns.
+void read_pointer() {
+  uint8_t buttons = 0;
+  int16_t x = 0, y = 0;
+  recorder_read_input(&buttons, &x, &y);
+  pointer_buttons = buttons;
+  pointer_x = static_cast<int16_t>(x >> 1);
+  pointer_y = y;
+}
+
+// Frame step 4: one key. Returns false for Escape.
+bool handle_key(FrameLoopState& state) {
+  if (!key_available()) return true;
+  const int key = key_read();
+  if (key == KEY_ESCAPE) return false;
+  if (key == 'x') highlight_step(state, true);
+  if (key == 'z') highlight_step(state, false);
+  return true;
+}
+
+// Frame steps 6 to 8: the scene, or the saved backdrop, and the save for freezing.
+void compose_scene(FrameLoopState& state) {
+  if (state.backdrop == BACKDROP_FROZEN) {
+    bitmap_copy(back_buffer, fast_map, 0, 0);
+  } else {
+    render_prepare(scene);
+    render_clear(scene);
+    render_draw(scene);
+  }
+  state.fps_tenths = frame_rate_tenths(state.meter, tick_rate);
+  if ((main_menu.state != MENU_CLOSED && state.fps_tenths < FREEZE_BELOW) ||
+      state.backdrop == BACKDROP_REFRESH) {
+    bitmap_copy(fast_map, back_buffer, 0, 0);
+    state.backdrop = backdrop_after_save(state.fps_tenths);
+  }
+}
+
+// Frame steps 9 and 10: cockpit and texts.
+void draw_overlays(const FrameLoopState& state) {
+  if (view_state.control_mode == MODE_COCKPIT) {
+    overlay_draw(cockpit_overlay, back_buffer, 0,
+                 static_cast<int16_t>(back_buffer.height - cockpit_overlay.height));
+  }
+  const int16_t line = ui_font.glyph_height;
+  draw_textf(ui_font, back_buffer, 0, static_cast<int16_t>(line + ui_font.y_offset), TEXT_COLOUR,
+             "Frames/Sec = %4.1f", state.fps_tenths * 0.1);
+  if (static_cast<uint32_t>(clock_now() - status_start) <= status_duration) {
+    draw_text(ui_font, back_buffer, 0, static_cast<int16_t>(2 * line + ui_font.y_offset),
+              status_text, TEXT_COLOUR);
+  }
+}
+
+// Frame step 11: a live click ends a demo and drops its recording.
+void demo_stop_on_click(FrameLoopState& state) {
+  if (state.demo != DEMO_OFF && mouse_present && mouse_buttons() != 0) {
+    recorder_stop();
+    state.demo = DEMO_OFF;
+    recorder_free();
+  }
+}
+
+void close_menu() {
+  if (main_menu.state >= MENU_OPENING && main_menu.state <= MENU_SHOWN) {
+    main_menu.state = MENU_CLOSING;
+    menu_draw(main_menu, nullptr, 0, 0, nullptr);
+  }
+}
+
+void set_frame_note(const FrameLoopState& state) {
+  char note[160];
+  std::snprintf(note, sizeof note,
+                "mode=%d shading=%d yaw=%.9g pitch=%.9g cam_x=%d cam_z=%d menu=%d demo=%d",
+                view_state.control_mode, static_cast<int>(view_state.shading_mode),
+                static_cast<double>(view_state.yaw), static_cast<double>(view_state.pitch),
+                view_state.cam_x, view_state.cam_z, static_cast<int>(main_menu.state),
+                static_cast<int>(state.demo));
+  platform_set_frame_note(note);
+}
+
+// One pass of the loop; false when the loop must end.
+bool run_frame(FrameLoopState& state) {
+  platform_frame_begin();
+  demo_step(state);
+  read_pointer();
+  frame_rate_start(state.meter, ticks_now());
+  if (!handle_key(state)) return false;
+  update_view(PointerState{pointer_buttons, pointer_x, pointer_y}, main_menu.state > MENU_BUILD,
+              current_object, back_buffer.height);
+  compose_scene(state);
+  draw_overlays(state);
+  demo_stop_on_click(state);
+  const int32_t choice = menu_run(main_menu);
+  if (state.backdrop == BACKDROP_FROZEN && main_menu.state <= MENU_BUILD) {
+    state.backdrop = BACKDROP_LIVE;
+  }
+  const int32_t item = static_cast<int16_t>(choice & 0xFFFF);
+  const int32_t sub = static_cast<int16_t>(static_cast<uint32_t>(choice) >> 16);
+  if (choice != -1 && item >= MENU_OPEN && item <= MENU_QUIT && !run_command(state, item, sub)) {
+    return false;
+  }
+  about_step(state.about_effect);
+  bitmap_copy_transparent(back_buffer, pointer_picture,
+                          static_cast<int16_t>(pointer_x - pointer_picture.width / 2),
+                          static_cast<int16_t>(pointer_y - pointer_picture.height / 2));
+  set_frame_note(state);
+  present_frame(back_buffer);
+  frame_rate_end(state.meter, ticks_now());
+  return true;
+}
+
+}  // namespace
+
+BackdropState backdrop_after_save(int32_t fps_tenths) {
+  return fps_tenths < FREEZE_BELOW ? BACKDROP_FROZEN : BACKDROP_LIVE;
+}
+
+void highlight_step(FrameLoopState& state, bool forward) {
+  const int32_t count = current_object.polygon_count;
+  if (count == 0) return;
+  restore_highlighted_polygon(state);
+  if (forward) {
+    state.highlight_index = state.highlight_index + 1 >= count ? 0 : state.highlight_index + 1;
+  } else {
+    state.highlight_index = state.highlight_index - 1 < 0 ? count - 1 : state.highlight_index - 1;
+  }
+  Polygon& polygon = current_object.polygons[state.highlight_index];
+  state.saved_colour = polygon.colour;
+  polygon.colour = HIGHLIGHT_COLOUR;
+  polygon.flags |= POLY_FIXED_COLOUR | POLY_TWO_SIDED;
+}
+
+bool run_command(FrameLoopState& state, int32_t item, int32_t sub) {
+  switch (item) {
+    case MENU_OPEN:
+      open_catalogue_entry(sub);
+      state.highlight_index = -1;
+      if (state.backdrop != BACKDROP_LIVE) state.backdrop = BACKDROP_REFRESH;
+      return true;
+    case MENU_CONTROL_MODE:
+      if ((view_state.control_mode == MODE_SEE_OBJECT && sub == 1) || sub == 2) view_state.yaw = 0;
+      view_state.control_mode = static_cast<ControlMode>(sub);
+      return true;
+    case MENU_RENDERING:
+      if (sub >= SHADING_LAMBERT && sub <= SHADING_PHONG) {
+        view_state.shading_mode = static_cast<ShadingMode>(sub);
+      }
+      object_clear_flags(current_object, static_cast<uint16_t>(~POLY_SHADING_MASK));
+      state.backdrop = BACKDROP_REFRESH;
+      object_set_flags(current_object, static_cast<uint16_t>(view_state.shading_mode));
+      return true;
+    case MENU_DEMO:
+      if (recorder_load("DEMO.REC") == 0) {
+        close_menu();
+        state.demo = DEMO_START;
+      }
+      return true;
+    case MENU_ABOUT:
+      about_start(state.about_effect, &back_buffer, &about_picture, 10, 128, 20,
+                  state.fps_tenths > 20 ? 1 : 0, 4 * tick_rate);
+      return true;
+    case MENU_QUIT:
+      if (state.demo == DEMO_OFF) return false;
+      recorder_stop();
+      close_menu();
+      state.demo = DEMO_START;
+      return true;
+    default:
+      return true;
+  }
+}
+
+void run_frame_loop() {
+  while (run_frame(loop_state)) {
+  }
+}

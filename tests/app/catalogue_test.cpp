@@ -1,0 +1,150 @@
+// The object catalogue over temporary directories: listing, sort, padding, the Open menu.
+#include "app/catalogue.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/dos_file.h"
+#include "platform/mem.h"
+#include "ui/menu.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A temporary data directory that the test works in; the old working directory comes back.
+class CatalogueTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    old_dir_ = fs::current_path();
+    dir_ = fs::temp_directory_path() / ("zolt_catalogue_" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "geo");
+    fs::create_directories(dir_ / "gem");
+    fs::current_path(dir_);
+  }
+  void TearDown() override {
+    catalogue_free();
+    fs::current_path(old_dir_);
+    fs::remove_all(dir_);
+  }
+  void write(const std::string& path, const std::string& bytes) {
+    std::ofstream(dir_ / path, std::ios::binary) << bytes;
+  }
+  std::vector<std::string> scan(const char* folder, const char* pattern, int* result) {
+    CatalogueEntry* list = nullptr;
+    int32_t count = 0;
+    *result = scan_directory(folder, pattern, &list, &count);
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < count && *result == 0; ++i) {
+      names.push_back(std::string(list[i].name) + ":" + std::to_string(list[i].size));
+    }
+    mem_free(list);
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  // Allocations that opening the listing itself makes, before the list is allocated.
+  static long listing_allocations() {
+    const long before = mem_allocation_count();
+    dos_close_directory(dos_open_directory("geo"));
+    return mem_allocation_count() - before;
+  }
+  fs::path old_dir_, dir_;
+};
+
+TEST(DosNames, PatternsAndEightThreeNames) {
+  struct Case {
+    const char* pattern;
+    const char* name;
+    bool matches;
+  } cases[] = {
+      {"*.geo", "TORUS.GEO", true}, {"*.geo", "torus.geo", true}, {"*.geo", "TORUS.GEM", false},
+      {"*.geo", "TORUS", false},    {"*.gem", "A.GEM", true},     {"A?.GEM", "AB.GEM", true},
+      {"A?.GEM", "ABC.GEM", false}, {"*.geo", "X.GEO.BAK", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(dos_name_matches(c.pattern, c.name), c.matches) << c.name;
+  EXPECT_TRUE(is_dos_83_name("TORUS10M.GEO"));
+  EXPECT_TRUE(is_dos_83_name("A.GEM"));
+  EXPECT_FALSE(is_dos_83_name("LONGERNAME.GEO"));
+  EXPECT_FALSE(is_dos_83_name("MY FILE.GEO"));
+  EXPECT_FALSE(is_dos_83_name(".GEO"));
+  EXPECT_FALSE(is_dos_83_name("A.B.GEO"));
+}
+
+TEST_F(CatalogueTest, ListsNonEmptyMatchingFilesInUpperCase) {
+  write("geo/B.GEO", "3DG1 0");
+  write("geo/c.geo", "3DG1 12");
+  write("geo/EMPTY.GEO", "");
+  write("geo/NOTES.TXT", "not an object");
+  write("geo/LONGFILENAME.GEO", "3DG1 0");
+  fs::create_directory(dir_ / "geo" / "SUB.GEO");
+  int result = 0;
+  EXPECT_EQ(scan("geo", "*.geo", &result), (std::vector<std::string>{"B.GEO:6", "C.GEO:7"}));
+  EXPECT_EQ(result, 0);
+}
+
+TEST_F(CatalogueTest, ScanFailures) {
+  int result = 0;
+  scan("nowhere", "*.geo", &result);
+  EXPECT_EQ(result, -2);
+  write("geo/EMPTY.GEO", "");
+  scan("geo", "*.geo", &result);
+  EXPECT_EQ(result, -5);
+  write("geo/A.GEO", "x");
+  const long live = mem_live_blocks();
+  mem_fail_at(listing_allocations() + 1);
+  scan("geo", "*.geo", &result);
+  EXPECT_EQ(result, -3);
+  EXPECT_EQ(mem_live_blocks(), live);
+  mem_fail_at(0);
+}
+
+TEST_F(CatalogueTest, GrowsPastTwentyEntries) {
+  for (int i = 0; i < 45; ++i) write("geo/O" + std::to_string(i) + ".GEO", "3DG1");
+  int result = 0;
+  EXPECT_EQ(scan("geo", "*.geo", &result).size(), 45u);
+  EXPECT_EQ(result, 0);
+  mem_fail_at(listing_allocations() + 2);  // the first growth
+  scan("geo", "*.geo", &result);
+  EXPECT_EQ(result, -4);
+  mem_fail_at(0);
+}
+
+TEST_F(CatalogueTest, OpenMenuIsSortedWithThePaddedFirstName) {
+  write("geo/B.GEO", "3DG1");
+  write("geo/C.GEO", "3DG1");
+  write("gem/A.GEM", "1 1 1");
+  MenuItem open_item = {"Open         >", 0, nullptr};
+  build_catalogue(&open_item);
+  ASSERT_EQ(catalogue_count, 3);
+  ASSERT_EQ(open_item.submenu, open_menu);
+  EXPECT_EQ(open_menu[0].value, 3);
+  EXPECT_STREQ(open_menu[1].text, "A.GEM       ");
+  EXPECT_STREQ(open_menu[2].text, "B.GEO");
+  EXPECT_STREQ(open_menu[3].text, "C.GEO");
+}
+
+TEST_F(CatalogueTest, AFirstNameOfTwelveCharactersGetsNoBlanks) {
+  write("geo/ABCDEFGH.GEO", "3DG1");
+  write("gem/Z.GEM", "1");
+  MenuItem open_item = {"Open         >", 0, nullptr};
+  build_catalogue(&open_item);
+  EXPECT_STREQ(open_menu[1].text, "ABCDEFGH.GEO");
+}
+
+TEST_F(CatalogueTest, MissingObjectsStopTheProgram) {
+  write("gem/A.GEM", "1");
+  MenuItem open_item = {"Open         >", 0, nullptr};
+  EXPECT_EXIT(build_catalogue(&open_item), ::testing::ExitedWithCode(0), "");
+  write("geo/B.GEO", "3DG1");
+  fs::remove(dir_ / "gem" / "A.GEM");
+  EXPECT_EXIT(build_catalogue(&open_item), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace

@@ -1,0 +1,140 @@
+// zolt-render as a user runs it: usage and loader errors, the PNG it writes (indices and
+// palette), and the frame-rate line of --frames.
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "../render/object_files.h"
+#include "platform/crc32.h"
+
+namespace {
+
+struct ToolRun {
+  int status;
+  std::string out, err;
+};
+
+// CTest runs the cases side by side in one folder: each keeps to files named after it.
+std::string own(const std::string& name) {
+  return std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" + name;
+}
+
+ToolRun run(const std::string& args) {
+  const std::string out = own("stdout.txt"), err = own("stderr.txt");
+  const std::string command =
+      std::string(ZOLT_BINARY_DIR) + "/bin/zolt-render " + args + " >" + out + " 2>" + err;
+  const int raw = std::system(command.c_str());
+  auto slurp = [](const char* path) {
+    std::string text;
+    if (FILE* f = std::fopen(path, "rb")) {
+      char buffer[512];
+      size_t n;
+      while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+      std::fclose(f);
+    }
+    return text;
+  };
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out.c_str()), slurp(err.c_str())};
+}
+
+struct Picture {
+  png_uint_32 width = 0, height = 0;
+  int colour_type = -1;
+  std::vector<uint8_t> indices;
+  std::vector<png_color> palette;
+};
+
+bool read_png(const char* path, Picture& p) {
+  FILE* f = std::fopen(path, "rb");
+  if (!f) return false;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(f);
+    return false;
+  }
+  png_init_io(png, f);
+  png_read_info(png, info);
+  p.width = png_get_image_width(png, info);
+  p.height = png_get_image_height(png, info);
+  p.colour_type = png_get_color_type(png, info);
+  png_colorp palette = nullptr;
+  int entries = 0;
+  png_get_PLTE(png, info, &palette, &entries);
+  p.palette.assign(palette, palette + entries);
+  p.indices.resize(static_cast<size_t>(p.width) * p.height);
+  std::vector<png_bytep> rows(p.height);
+  for (png_uint_32 y = 0; y < p.height; ++y) rows[y] = p.indices.data() + y * p.width;
+  png_read_image(png, rows.data());
+  png_destroy_read_struct(&png, &info, nullptr);
+  std::fclose(f);
+  return true;
+}
+
+TEST(ZoltRender, RefusesBadArgumentsAndFilesWithStatusOne) {
+  const std::string torus = own("TORUS.GEO"), not_geo = own("NOTGEO.GEO");
+  ASSERT_TRUE(write_text_file(torus.c_str(), torus_geo(24, 12)));
+  ASSERT_TRUE(write_text_file(not_geo.c_str(), "3DG2 3 0 0 0 1 0 0 0 1 0 3 0 1 2 5 0"));
+  const struct {
+    std::string args, message;
+  } cases[] = {
+      {"", "usage: zolt-render OBJECT OUT.png"},
+      {torus, "usage:"},
+      {torus + " out.png --shading flat", "usage:"},
+      {torus + " out.png --yaw", "usage:"},
+      {torus + " out.png --frames 0", "usage:"},
+      {torus + " out.png --pitch 1x", "usage:"},
+      {"MISSING.GEO out.png", "Cannot open \"MISSING.GEO\"."},
+      {not_geo + " out.png", "\"" + not_geo + "\" is not a GEO file type !!"},
+      {torus + " no/such/folder/out.png", "cannot write"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    const ToolRun r = run(c.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
+}
+
+TEST(ZoltRender, WritesTheFrameWithTheDisplayPalette) {
+  const std::string torus = own("TORUS.GEO"), png = own("torus.png");
+  ASSERT_TRUE(write_text_file(torus.c_str(), torus_geo(24, 12)));
+  const ToolRun r = run(torus + " " + png + " --yaw 30 --pitch 40 --shading lambert");
+  ASSERT_EQ(r.status, 0) << r.err;
+  Picture p;
+  ASSERT_TRUE(read_png(png.c_str(), p));
+  EXPECT_EQ(p.width, 320u);
+  EXPECT_EQ(p.height, 200u);
+  EXPECT_EQ(p.colour_type, PNG_COLOR_TYPE_PALETTE);
+  ASSERT_EQ(p.palette.size(), 256u);
+  // The same frame as the golden one of the renderer's tests.
+  char crc[16];
+  std::snprintf(crc, sizeof crc, "%08x", crc32_compute(p.indices.data(), p.indices.size()));
+  EXPECT_STREQ(crc, "45512c20");
+  // Entry 4 is an interface colour (5, 34, 52), entry 128 the first level of ramp 8 (30, 30, 30),
+  // each 6-bit component widened as the display does.
+  EXPECT_EQ(p.palette[4].red, 20);
+  EXPECT_EQ(p.palette[4].green, 138);
+  EXPECT_EQ(p.palette[4].blue, 211);
+  EXPECT_EQ(p.palette[128].red, 121);
+}
+
+TEST(ZoltRender, ReportsTheRateOfTurningFrames) {
+  const std::string ball = own("BALL.GEM"), png = own("ball.png");
+  ASSERT_TRUE(write_text_file(ball.c_str(), ball_gem(12, 16)));
+  const ToolRun r = run(ball + " " + png + " --frames 5 --shading phong --distance 3000");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("5 frames in ", 0), 0u) << r.out;
+  EXPECT_NE(r.out.find(" frames/sec\n"), std::string::npos) << r.out;
+  Picture p;
+  ASSERT_TRUE(read_png(png.c_str(), p));
+  EXPECT_EQ(p.palette[200].red, 255);  // the red ramp of GEM objects: (63, 6, 6)
+  EXPECT_EQ(p.palette[200].green, 24);
+}
+
+}  // namespace

@@ -1,0 +1,189 @@
+// zolt-render: loads an object as the viewer does, places it in front of the camera as the
+// See Object mode does and writes one frame as a 320x200 indexed PNG with the display
+// palette. With --frames N it renders N frames, turning 3 degrees a frame, and reports the
+// frame rate.
+//
+//   zolt-render OBJECT OUT.png [--yaw DEG] [--pitch DEG] [--distance Z]
+//               [--shading lambert|gouraud|phong] [--frames N]
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "gfx2d/bitmap.h"
+#include "math3d/transform.h"
+#include "math3d/trig.h"
+#include "model/gem_loader.h"
+#include "model/geo_loader.h"
+#include "model/loader.h"
+#include "model/object.h"
+#include "model/shading.h"
+#include "platform/display.h"
+#include "platform/headless/headless.h"
+#include "platform/png_write.h"
+#include "render/render.h"
+
+namespace {
+
+const char* const USAGE =
+    "usage: zolt-render OBJECT OUT.png [--yaw DEG] [--pitch DEG] [--distance Z] "
+    "[--shading lambert|gouraud|phong] [--frames N]\n";
+
+// The viewer's interface colours, written over entries 0..6 after every load.
+const uint8_t UI_PALETTE[7][3] = {{0, 0, 0},   {0, 28, 0}, {0, 40, 0}, {0, 63, 0},
+                                  {5, 34, 52}, {0, 24, 38}, {0, 4, 12}};
+
+struct Options {
+  const char* object = nullptr;
+  const char* out = nullptr;
+  float yaw = 0, pitch = 0, distance = 0;
+  bool distance_given = false;
+  ShadingMode shading = SHADING_LAMBERT;
+  long frames = 0;
+};
+
+bool parse_float(const char* text, float& out) {
+  char* end = nullptr;
+  errno = 0;
+  const double v = std::strtod(text, &end);
+  if (end == text || *end != '\0' || errno != 0 || !(v == v) || v > 1e30 || v < -1e30) return false;
+  out = static_cast<float>(v);
+  return true;
+}
+
+bool parse_options(int argc, char** argv, Options& o) {
+  int positional = 0;
+  for (int i = 1; i < argc; ++i) {
+    const char* a = argv[i];
+    const bool has_value = i + 1 < argc;
+    if (std::strcmp(a, "--yaw") == 0 && has_value) {
+      if (!parse_float(argv[++i], o.yaw)) return false;
+    } else if (std::strcmp(a, "--pitch") == 0 && has_value) {
+      if (!parse_float(argv[++i], o.pitch)) return false;
+    } else if (std::strcmp(a, "--distance") == 0 && has_value) {
+      if (!parse_float(argv[++i], o.distance)) return false;
+      o.distance_given = true;
+    } else if (std::strcmp(a, "--shading") == 0 && has_value) {
+      const char* s = argv[++i];
+      if (std::strcmp(s, "lambert") == 0) o.shading = SHADING_LAMBERT;
+      else if (std::strcmp(s, "gouraud") == 0) o.shading = SHADING_GOURAUD;
+      else if (std::strcmp(s, "phong") == 0) o.shading = SHADING_PHONG;
+      else return false;
+    } else if (std::strcmp(a, "--frames") == 0 && has_value) {
+      char* end = nullptr;
+      errno = 0;
+      o.frames = std::strtol(argv[++i], &end, 10);
+      if (*end != '\0' || errno != 0 || o.frames < 1 || o.frames > 100000000) return false;
+    } else if (a[0] == '-' && a[1] == '-') {
+      return false;
+    } else if (positional == 0) {
+      o.object = a;
+      ++positional;
+    } else if (positional == 1) {
+      o.out = a;
+      ++positional;
+    } else {
+      return false;
+    }
+  }
+  return positional == 2;
+}
+
+// The extension test of the viewer: ".GEO" exactly, on the last four characters.
+bool is_geo(const char* path) {
+  const size_t n = std::strlen(path);
+  return n >= 4 && std::strcmp(path + n - 4, ".GEO") == 0;
+}
+
+// Loads as the viewer's load_object does; prints the loader's message on failure.
+bool load(RenderContext& context, Object3D& object, const char* path) {
+  const bool geo = is_geo(path);
+  errno = 0;
+  const int result = geo ? load_geo(object, path, nullptr) : load_gem(object, path, nullptr);
+  if (result != LOAD_OK) {
+    const int error = errno;
+    const char* format = load_message(result);
+    if (!format) format = "Cannot load \"%s\"";
+    if (result == LOAD_CANNOT_OPEN) std::fprintf(stderr, format, path, static_cast<long>(error));
+    else if (result == LOAD_MALFORMED) std::fprintf(stderr, format, path, load_error_detail());
+    else if (result == LOAD_TOO_MANY_VERTICES) std::fputs(format, stderr);
+    else std::fprintf(stderr, format, path);
+    std::fputc('\n', stderr);
+    return false;
+  }
+  if (geo) render_use_ramps16(context);
+  else render_use_ramp128(context);
+  palette_write(&UI_PALETTE[0][0], 0, 7);
+  return true;
+}
+
+void place(Object3D& object, float distance, float yaw, float pitch) {
+  Transform* saved = current_transform;
+  current_transform = &object.transform;
+  transform_identity();
+  transform_translate(0, 0, distance);
+  transform_rotate(yaw, 'y');
+  transform_rotate(pitch, 'x');
+  current_transform = saved;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  if (!parse_options(argc, argv, o)) {
+    std::fputs(USAGE, stderr);
+    return 1;
+  }
+  trig_tables_init();
+  static RenderContext context;
+  render_init(context);
+  Bitmap target;
+  if (bitmap_alloc(target, SCREEN_WIDTH, SCREEN_HEIGHT, 8, nullptr) != 0) {
+    std::fputs("zolt-render: out of memory\n", stderr);
+    return 1;
+  }
+  render_set_viewport(context, SCREEN_WIDTH, SCREEN_HEIGHT);
+  context.target = &target;
+
+  Object3D object{};
+  object_reset(object);
+  if (!load(context, object, o.object)) return 1;
+  if (o.shading != SHADING_LAMBERT) object_set_flags(object, static_cast<uint16_t>(o.shading));
+  if (render_attach(context, object) != 0) {
+    std::fputs("Sorry, insufficient free memory\nto display the object\n", stderr);
+    return 1;
+  }
+  const float distance = o.distance_given
+                             ? o.distance
+                             : static_cast<float>(std::max(object.bbox_size[0], object.bbox_size[1]));
+
+  const long frames = o.frames > 0 ? o.frames : 1;
+  const auto start = std::chrono::steady_clock::now();
+  for (long f = 0; f < frames; ++f) {
+    place(object, distance, o.yaw + 3.0f * static_cast<float>(f), o.pitch);
+    render_prepare(context);
+    render_clear(context);
+    render_draw(context);
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+  int status = 0;
+  if (png_write_indexed(o.out, SCREEN_WIDTH, SCREEN_HEIGHT, target.pixels, SCREEN_WIDTH,
+                        headless_palette(), 6, 1, 1) != 0) {
+    std::fprintf(stderr, "zolt-render: cannot write \"%s\": %s\n", o.out, std::strerror(errno));
+    status = 1;
+  }
+  if (o.frames > 0) {
+    std::printf("%ld frames in %.3f s: %.1f frames/sec\n", frames, seconds,
+                seconds > 0 ? frames / seconds : 0.0);
+  }
+  render_detach(context, object);
+  render_release(context);
+  object_free(&object);
+  bitmap_free(&target);
+  return status;
+}
