@@ -1,7 +1,0 @@
-// libFuzzer target: the GEO loader on arbitrary bytes.
-#include "loader_fuzz.h"
-#include "model/geo_loader.h"
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  return fuzz_loader(data, size, "fuzz_input.GEO", load_geo);
-}
