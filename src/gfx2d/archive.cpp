@@ -110,6 +110,9 @@ int archive_open(const char* path, const char* mode) {
   } else {
     const bool read_only = (mode[0] == 'r' || mode[0] == 'R') && mode[1] != '+';
     if (read_only) return -1;
+    // Only a missing archive is created: one that exists but cannot be read is not ours
+    // to empty.
+    if (errno != ENOENT) return -1;
     if (create_empty(path) != 0) return -1;
     count = 0;
   }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "about_checksum.h"
 #include "gfx2d/archive.h"
 #include "gfx2d/bitmap.h"
 #include "gfx2d/font.h"
@@ -124,8 +125,8 @@ TEST_F(Art, AboutPictureKeepsItsStartUpCheckSum) {
   const uint32_t count = uint32_t(about.width) * about.height;
   uint32_t sum = 0;
   for (uint32_t i = 0; i < count; ++i) sum += about.pixels[i] * (count - 1 - i);
-  // The value the start-up compares with; a change to the About art changes it there too.
-  EXPECT_EQ(sum, 1125821579u);
+  // The value the start-up compares with, made at build time from the same picture.
+  EXPECT_EQ(sum, ABOUT_PICTURE_CHECKSUM);
   bitmap_free(&about);
 }
 
