@@ -45,7 +45,7 @@ bench: build
 fuzz: deps
 	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DZOLT_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
-	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target zolt_fuzz
 	FUZZ_SECONDS=$(FUZZ_SECONDS) bash fuzz/run-all $(FUZZ_BUILD)
 
 fuzz-smoke:

@@ -12,6 +12,12 @@ if(ZOLT_SANITIZE)
   list(APPEND ZOLT_COMMON_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
+# The fuzz build instruments every library for coverage and checks memory and undefined
+# behaviour everywhere; the fuzz targets themselves link the fuzzer's driver.
+if(ZOLT_FUZZ)
+  list(APPEND ZOLT_COMMON_FLAGS -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
 add_compile_options(${ZOLT_COMMON_FLAGS})
 
 set(ZOLT_SOURCE_ROOT ${CMAKE_SOURCE_DIR}/src)

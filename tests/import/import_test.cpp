@@ -97,6 +97,33 @@ TEST(Import, LargeFacesAreCutIntoFansAndDegenerateOnesDropped) {
   EXPECT_EQ(square.mesh.vertices.size(), 4u);
 }
 
+// Twice the area of a face in the z = 0 plane, positive when it turns counter-clockwise.
+double twice_area(const Mesh& mesh, const Face& face) {
+  double sum = 0;
+  for (size_t i = 0; i < face.indices.size(); ++i) {
+    const Vec &a = mesh.vertices[face.indices[i]], &b = mesh.vertices[face.indices[(i + 1) % face.indices.size()]];
+    sum += a.x * b.y - a.y * b.x;
+  }
+  return sum;
+}
+
+TEST(Import, ConcaveFacesAreCutIntoTrianglesThatCoverThem) {
+  Imported ell = import(DATA + "ell.obj");
+  ASSERT_TRUE(ell.ok) << ell.report.error;
+  EXPECT_EQ(ell.report.concave, 1);
+  ASSERT_EQ(ell.mesh.faces.size(), 5u);  // four triangles and the untouched quad
+  double area = 0;
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(ell.mesh.faces[i].indices.size(), 3u);
+    double a = twice_area(ell.mesh, ell.mesh.faces[i]);
+    EXPECT_GT(a, 0.0) << "triangle " << i;
+    area += a;
+  }
+  // The L is three of the four unit squares of its 4 x 2 frame, scaled to 200 x 100.
+  EXPECT_NEAR(area / 2, 3 * 50.0 * 50.0, 1e-6);
+  EXPECT_EQ(ell.mesh.faces[4].indices.size(), 4u);
+}
+
 TEST(Import, MoreVerticesThanTheFilesHoldAreRefused) {
   // 65,538 distinct corners: one too many, however the faces are laid.
   const char* path = "many.obj";

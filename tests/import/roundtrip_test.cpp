@@ -60,4 +60,20 @@ TEST(ImportRoundTrip, FrontFacesSurviveBothFormats) {
   }
 }
 
+TEST(ImportRoundTrip, ConcaveFacesNeedNoSplitting) {
+  Mesh mesh;
+  ImportReport report;
+  ASSERT_TRUE(import_model(ZOLT_TEST_DATA "/import/ell.obj", {}, mesh, report));
+  std::string text = geo_text(mesh);
+  FILE* file = std::fopen("ELL.GEO", "wb");
+  ASSERT_NE(file, nullptr);
+  std::fwrite(text.data(), 1, text.size(), file);
+  std::fclose(file);
+  Object3D object{};
+  int32_t splits = -1;
+  ASSERT_EQ(load_geo(object, "ELL.GEO", &splits), LOAD_OK);
+  EXPECT_EQ(splits, 0);
+  object_free(&object);
+}
+
 }  // namespace

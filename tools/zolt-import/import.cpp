@@ -50,8 +50,69 @@ std::vector<int> distinct_corners(const std::vector<int>& corners) {
   return out;
 }
 
-// Adds a face, cut into fans of at most 9 corners around its first corner.
+// A face's corners in its own plane, turned so that they run counter-clockwise.
+std::vector<Vec> flatten(const Mesh& mesh, const std::vector<int>& corners) {
+  Vec n = face_normal_of(mesh, corners);
+  double length = std::sqrt(dot(n, n));
+  std::vector<Vec> out;
+  if (length == 0) return out;
+  n = n * (1.0 / length);
+  Vec u = std::fabs(n.x) < 0.9 ? cross(n, {1, 0, 0}) : cross(n, {0, 1, 0});
+  u = u * (1.0 / std::sqrt(dot(u, u)));
+  Vec v = cross(n, u);
+  for (int c : corners) out.push_back({dot(mesh.vertices[c], u), dot(mesh.vertices[c], v), 0});
+  return out;
+}
+
+double turn(Vec a, Vec b, Vec c) { return (b.x - a.x) * (c.y - b.y) - (b.y - a.y) * (c.x - b.x); }
+
+bool is_convex(const std::vector<Vec>& p) {
+  for (size_t i = 0; i < p.size(); ++i) {
+    if (turn(p[i], p[(i + 1) % p.size()], p[(i + 2) % p.size()]) < 0) return false;
+  }
+  return true;
+}
+
+// Inside the triangle or on its edges: a corner on the cut would make the cut leave the face.
+bool inside(Vec p, Vec a, Vec b, Vec c) { return turn(a, b, p) >= 0 && turn(b, c, p) >= 0 && turn(c, a, p) >= 0; }
+
+// Cuts a concave face into triangles by clipping ears; empty when it finds none.
+std::vector<std::vector<int>> clip_ears(std::vector<int> corners, std::vector<Vec> p) {
+  std::vector<std::vector<int>> triangles;
+  while (corners.size() > 3) {
+    size_t n = corners.size(), ear = n;
+    for (size_t i = 0; i < n && ear == n; ++i) {
+      size_t a = (i + n - 1) % n, c = (i + 1) % n;
+      if (turn(p[a], p[i], p[c]) <= 0) continue;
+      bool empty = true;
+      for (size_t k = 0; k < n && empty; ++k) {
+        if (k != a && k != i && k != c) empty = !inside(p[k], p[a], p[i], p[c]);
+      }
+      if (empty) ear = i;
+    }
+    if (ear == n) return {};
+    triangles.push_back({corners[(ear + n - 1) % n], corners[ear], corners[(ear + 1) % n]});
+    corners.erase(corners.begin() + static_cast<long>(ear));
+    p.erase(p.begin() + static_cast<long>(ear));
+  }
+  triangles.push_back(corners);
+  return triangles;
+}
+
+// Adds a face: a concave one cut into triangles (the loader would fill its notches), a
+// convex one of more than 9 corners cut into fans of at most 9 around its first corner.
 void add_polygon(Mesh& mesh, const std::vector<int>& corners, int colour, ImportReport& report) {
+  if (corners.size() > 3) {
+    std::vector<Vec> flat = flatten(mesh, corners);
+    if (!flat.empty() && !is_convex(flat)) {
+      std::vector<std::vector<int>> triangles = clip_ears(corners, flat);
+      if (!triangles.empty()) {
+        ++report.concave;
+        for (const auto& t : triangles) mesh.faces.push_back({t, colour, {}});
+        return;
+      }
+    }
+  }
   if (corners.size() <= 9) {
     mesh.faces.push_back({corners, colour, {}});
     return;

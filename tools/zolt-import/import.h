@@ -1,7 +1,8 @@
 #pragma once
 // Model import: any format Assimp reads, turned into a mesh for the GEO and GEM writers.
-// Faces of up to 9 vertices are kept, larger ones cut into fans; vertices at the same
-// position are merged; material colours are mapped to the nearest of the 16 GEO colours.
+// Faces of up to 9 vertices are kept, larger ones cut into fans, concave ones into
+// triangles; vertices at the same position are merged; material colours are mapped to the
+// nearest of the 16 GEO colours.
 
 #include <string>
 
@@ -18,6 +19,7 @@ struct ImportOptions {
 
 struct ImportReport {
   int fanned = 0;      // faces of more than 9 vertices, cut into fans
+  int concave = 0;     // concave faces, cut into triangles
   int dropped = 0;     // faces left with fewer than 3 distinct corners, dropped
   bool turned = false; // a closed model that faced inward, turned outward
   std::string error;   // set when the import failed

@@ -77,6 +77,7 @@ int main(int argc, char** argv) {
   }
   std::printf("%s: %zu vertices, %zu polygons", out.c_str(), mesh.vertices.size(), mesh.faces.size());
   if (report.fanned > 0) std::printf(", %d large faces cut into fans", report.fanned);
+  if (report.concave > 0) std::printf(", %d concave faces cut into triangles", report.concave);
   if (report.dropped > 0) std::printf(", %d degenerate faces dropped", report.dropped);
   if (report.turned) std::printf(", faces turned outward");
   std::printf("\n");
