@@ -18,7 +18,8 @@ inline int fuzz_loader(const uint8_t* data, size_t size, const char* path,
   Object3D object{};
   int32_t splits = 0;
   if (load(object, path, &splits) == LOAD_OK) {
-    if (!object_indices_valid(object) || object.vertex_count != object.vertex_capacity) std::abort();
+    if (!object_indices_valid(object) || object.vertex_count != object.vertex_capacity)
+      std::abort();
   } else if (object.vertex_capacity != 0 || object.polygons != nullptr) {
     std::abort();
   }
