@@ -208,7 +208,7 @@ TEST(GeoLoader, LongTokenBreaksTheFillingPass) {
   Object3D object{};
   std::string index(31, '0');
   EXPECT_EQ(load_text("LONG.GEO", geo("3 0 1 " + index + " 5 0"), object), LOAD_MALFORMED);
-  EXPECT_STREQ(load_error_detail(), "polygons unreadable");
+  EXPECT_STREQ(load_error_detail(), "garbled polygons");
   expect_empty(object);
   index.resize(30);
   ASSERT_EQ(load_text("LONG.GEO", geo("3 0 1 " + index + " 5 0"), object), LOAD_OK);
@@ -270,12 +270,12 @@ TEST(Loaders, DamagedFilesAreRefused) {
       {"COORD.GEO", "3DG1 3 0 0 x 1 0 0 0 1 0 3 0 1 2 5 0", "bad coordinate"},
       {"NAN.GEO", "3DG1 3 0 0 nan 1 0 0 0 1 0 3 0 1 2 5 0", "bad coordinate"},
       {"INF.GEO", "3DG1 3 0 0 1e400 1 0 0 0 1 0 3 0 1 2 5 0", "bad coordinate"},
-      {"HUGE.GEO", "3DG1 3 0 0 0 1e7 0 0 0 1 0 3 0 1 2 5 0", "object too large"},
-      {"FAR.GEO", "3DG1 3 1000 0 0 1000.001 0 0 1000 0.001 0 3 0 1 2 5 0", "object too large"},
-      {"INDEX.GEO", geo("3 0 1 4 5 0"), "bad vertex index"},
-      {"NEGIDX.GEO", geo("3 0 -1 2 5 0"), "bad vertex index"},
-      {"WRAPIDX.GEO", geo("3 0 1 65536 5 0"), "bad vertex index"},
-      {"DETIDX.GEO", geo("3 0 1 2 -5 1 2 0 7 4 0"), "bad vertex index"},
+      {"HUGE.GEO", "3DG1 3 0 0 0 1e7 0 0 0 1 0 3 0 1 2 5 0", "out of range"},
+      {"FAR.GEO", "3DG1 3 1000 0 0 1000.001 0 0 1000 0.001 0 3 0 1 2 5 0", "out of range"},
+      {"INDEX.GEO", geo("3 0 1 4 5 0"), "bad index"},
+      {"NEGIDX.GEO", geo("3 0 -1 2 5 0"), "bad index"},
+      {"WRAPIDX.GEO", geo("3 0 1 65536 5 0"), "bad index"},
+      {"DETIDX.GEO", geo("3 0 1 2 -5 1 2 0 7 4 0"), "bad index"},
       {"SHORTV.GEO", "3DG1 3 0 0 0 1 0 0 0 1", "file too short"},
       {"BIGV.GEO", "3DG1 60000 0 0 0 1 0 0 0 1 0 3 0 1 2 5 0", "file too short"},
       {"SHORTP.GEO", geo("3 0 1"), "file too short"},
@@ -285,8 +285,8 @@ TEST(Loaders, DamagedFilesAreRefused) {
       {"NEGV.GEM", "-4 1 4 0 0 0 1 0 0 1 1 0 0 1 0 4 1 2 3 4", "negative count"},
       {"NEGP.GEM", "4 -1 4 0 0 0 1 0 0 1 1 0 0 1 0 4 1 2 3 4", "negative count"},
       {"NEGN.GEM", square_gem + "-4 1 2 3 4", "negative count"},
-      {"ZERO.GEM", square_gem + "4 0 1 2 3", "bad vertex index"},
-      {"OVER.GEM", square_gem + "4 1 2 3 5", "bad vertex index"},
+      {"ZERO.GEM", square_gem + "4 0 1 2 3", "bad index"},
+      {"OVER.GEM", square_gem + "4 1 2 3 5", "bad index"},
       {"SHORT.GEM", square_gem + "4 1 2", "file too short"},
       {"NOREC.GEM", square_gem, "file too short"},
       {"COORD.GEM", "4 1 4 0 0 0 1 0 0 1 y 0 0 1 0 4 1 2 3 4", "bad coordinate"},
@@ -441,7 +441,7 @@ TEST(Loaders, MessagesByResult) {
   EXPECT_STREQ(load_message(LOAD_BAD_MAGIC), "\"%s\" is not a GEO file type !!");
   EXPECT_STREQ(load_message(LOAD_NO_MEMORY), "Sorry, no memory to open \"%s\"");
   EXPECT_STREQ(load_message(LOAD_TOO_MANY_VERTICES), "Too many vertex per polygon to read !!!");
-  EXPECT_STREQ(load_message(LOAD_MALFORMED), "\"%s\" is damaged: %s !!");
+  EXPECT_STREQ(load_message(LOAD_MALFORMED), "\"%s\" is damaged: %s");
   EXPECT_EQ(load_message(LOAD_OK), nullptr);
 }
 
