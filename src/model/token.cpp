@@ -8,7 +8,9 @@
 
 namespace {
 
-bool is_space(int c) { return c == ' ' || (c >= 9 && c <= 13); }
+bool is_space(int c) {
+  return c == ' ' || (c >= 9 && c <= 13);
+}
 
 int next_byte(TokenStream& stream) {
   if (stream.position >= stream.size) return EOF;
@@ -47,9 +49,13 @@ int token_stream_seek(TokenStream& stream, int32_t position) {
   return result;
 }
 
-bool token_at_end(const TokenStream& stream) { return stream.position >= stream.size; }
+bool token_at_end(const TokenStream& stream) {
+  return stream.position >= stream.size;
+}
 
-int32_t token_bytes_left(const TokenStream& stream) { return stream.size - stream.position; }
+int32_t token_bytes_left(const TokenStream& stream) {
+  return stream.size - stream.position;
+}
 
 int read_token(TokenStream& stream, char* buffer, int max_length) {
   int length = 0;

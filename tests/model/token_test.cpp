@@ -72,10 +72,19 @@ TEST(Token, IntegerConversion) {
   struct Case {
     const char* text;
     int32_t value;
-  } cases[] = {{"0", 0},          {"17", 17},          {"-3", -3},   {"+9", 9},
-               {"12abc", 12},     {"x12", 0},          {"", 0},      {"-", 0},
-               {"5.9", 5},        {"-0", 0},           {"65536", 65536},
-               {"99999999999", INT32_MAX},             {"-99999999999", INT32_MIN}};
+  } cases[] = {{"0", 0},
+               {"17", 17},
+               {"-3", -3},
+               {"+9", 9},
+               {"12abc", 12},
+               {"x12", 0},
+               {"", 0},
+               {"-", 0},
+               {"5.9", 5},
+               {"-0", 0},
+               {"65536", 65536},
+               {"99999999999", INT32_MAX},
+               {"-99999999999", INT32_MIN}};
   for (const Case& c : cases) EXPECT_EQ(token_to_int(c.text), c.value) << c.text;
 }
 
@@ -84,9 +93,8 @@ TEST(Token, DoubleConversion) {
     const char* text;
     bool converts;
     double value;
-  } cases[] = {{"1.5", true, 1.5},   {"-2", true, -2.0}, {"1e3", true, 1000.0},
-               {".25x", true, 0.25}, {"x", false, 0.0},  {"", false, 0.0},
-               {"-", false, 0.0}};
+  } cases[] = {{"1.5", true, 1.5}, {"-2", true, -2.0}, {"1e3", true, 1000.0}, {".25x", true, 0.25},
+               {"x", false, 0.0},  {"", false, 0.0},   {"-", false, 0.0}};
   for (const Case& c : cases) {
     double value = 0.0;
     EXPECT_EQ(token_to_double(c.text, &value), c.converts) << c.text;

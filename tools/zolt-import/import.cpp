@@ -14,10 +14,10 @@
 namespace {
 
 // The base colours of the 16 GEO shade ramps, 6-bit components.
-constexpr int BASE_COLOURS[16][3] = {{1, 1, 1},    {0, 24, 36},  {0, 32, 0},   {0, 28, 16},
-                                     {36, 0, 0},   {16, 12, 16}, {36, 28, 0},  {28, 28, 28},
-                                     {60, 60, 60}, {4, 40, 52},  {4, 48, 4},   {4, 44, 28},
-                                     {52, 8, 8},   {28, 24, 28}, {52, 48, 4},  {48, 48, 48}};
+constexpr int BASE_COLOURS[16][3] = {{1, 1, 1},    {0, 24, 36},  {0, 32, 0},  {0, 28, 16},
+                                     {36, 0, 0},   {16, 12, 16}, {36, 28, 0}, {28, 28, 28},
+                                     {60, 60, 60}, {4, 40, 52},  {4, 48, 4},  {4, 44, 28},
+                                     {52, 8, 8},   {28, 24, 28}, {52, 48, 4}, {48, 48, 48}};
 
 struct PositionKey {
   float x, y, z;
@@ -64,7 +64,9 @@ std::vector<Vec> flatten(const Mesh& mesh, const std::vector<int>& corners) {
   return out;
 }
 
-double turn(Vec a, Vec b, Vec c) { return (b.x - a.x) * (c.y - b.y) - (b.y - a.y) * (c.x - b.x); }
+double turn(Vec a, Vec b, Vec c) {
+  return (b.x - a.x) * (c.y - b.y) - (b.y - a.y) * (c.x - b.x);
+}
 
 bool is_convex(const std::vector<Vec>& p) {
   for (size_t i = 0; i < p.size(); ++i) {
@@ -74,7 +76,9 @@ bool is_convex(const std::vector<Vec>& p) {
 }
 
 // Inside the triangle or on its edges: a corner on the cut would make the cut leave the face.
-bool inside(Vec p, Vec a, Vec b, Vec c) { return turn(a, b, p) >= 0 && turn(b, c, p) >= 0 && turn(c, a, p) >= 0; }
+bool inside(Vec p, Vec a, Vec b, Vec c) {
+  return turn(a, b, p) >= 0 && turn(b, c, p) >= 0 && turn(c, a, p) >= 0;
+}
 
 // Cuts a concave face into triangles by clipping ears; empty when it finds none.
 std::vector<std::vector<int>> clip_ears(std::vector<int> corners, std::vector<Vec> p) {
@@ -125,14 +129,16 @@ void add_polygon(Mesh& mesh, const std::vector<int>& corners, int colour, Import
   }
 }
 
-bool read_meshes(const aiScene* scene, const ImportOptions& options, Mesh& out, ImportReport& report) {
+bool read_meshes(const aiScene* scene, const ImportOptions& options, Mesh& out,
+                 ImportReport& report) {
   std::unordered_map<PositionKey, int, PositionHash> merged;
   for (unsigned m = 0; m < scene->mNumMeshes; ++m) {
     const aiMesh* mesh = scene->mMeshes[m];
     std::vector<int> remap(mesh->mNumVertices);
     for (unsigned i = 0; i < mesh->mNumVertices; ++i) {
       const aiVector3D& p = mesh->mVertices[i];
-      auto [at, added] = merged.try_emplace(PositionKey{p.x, p.y, p.z}, static_cast<int>(out.vertices.size()));
+      auto [at, added] =
+          merged.try_emplace(PositionKey{p.x, p.y, p.z}, static_cast<int>(out.vertices.size()));
       if (added) out.vertices.push_back({p.x, p.y, p.z});
       remap[i] = at->second;
     }
@@ -191,7 +197,8 @@ bool mesh_is_closed(const Mesh& mesh) {
   std::map<std::pair<int, int>, int> edges;  // directed edge -> how often it occurs
   for (const Face& f : mesh.faces) {
     if (f.indices.size() < 3) return false;
-    for (size_t i = 0; i < f.indices.size(); ++i) ++edges[{f.indices[i], f.indices[(i + 1) % f.indices.size()]}];
+    for (size_t i = 0; i < f.indices.size(); ++i)
+      ++edges[{f.indices[i], f.indices[(i + 1) % f.indices.size()]}];
   }
   for (const auto& [edge, count] : edges) {
     auto back = edges.find({edge.second, edge.first});
@@ -204,16 +211,19 @@ double mesh_signed_volume(const Mesh& mesh) {
   double sum = 0.0;
   for (const Face& f : mesh.faces) {
     for (size_t k = 1; k + 1 < f.indices.size(); ++k) {
-      const Vec &a = mesh.vertices[f.indices[0]], &b = mesh.vertices[f.indices[k]], &c = mesh.vertices[f.indices[k + 1]];
+      const Vec &a = mesh.vertices[f.indices[0]], &b = mesh.vertices[f.indices[k]],
+                &c = mesh.vertices[f.indices[k + 1]];
       sum += dot(a, cross(b, c));
     }
   }
   return sum;
 }
 
-bool import_model(const std::string& path, const ImportOptions& options, Mesh& mesh, ImportReport& report) {
+bool import_model(const std::string& path, const ImportOptions& options, Mesh& mesh,
+                  ImportReport& report) {
   Assimp::Importer importer;
-  const aiScene* scene = importer.ReadFile(path, aiProcess_PreTransformVertices | aiProcess_ValidateDataStructure);
+  const aiScene* scene =
+      importer.ReadFile(path, aiProcess_PreTransformVertices | aiProcess_ValidateDataStructure);
   if (scene == nullptr) {
     report.error = importer.GetErrorString();
     return false;

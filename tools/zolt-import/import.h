@@ -10,19 +10,19 @@
 
 constexpr int IMPORT_MAX_VERTICES = 65535;  // the object files count in 16 bits
 constexpr int IMPORT_MAX_POLYGONS = 65535;
-constexpr double IMPORT_EXTENT = 200.0;     // the largest side of an imported object
+constexpr double IMPORT_EXTENT = 200.0;  // the largest side of an imported object
 
 struct ImportOptions {
-  int colour = -1;     // 1..15 forces one colour on every face; -1 maps the materials
-  bool flip = false;   // turn every face the other way
+  int colour = -1;    // 1..15 forces one colour on every face; -1 maps the materials
+  bool flip = false;  // turn every face the other way
 };
 
 struct ImportReport {
-  int fanned = 0;      // faces of more than 9 vertices, cut into fans
-  int concave = 0;     // concave faces, cut into triangles
-  int dropped = 0;     // faces left with fewer than 3 distinct corners, dropped
-  bool turned = false; // a closed model that faced inward, turned outward
-  std::string error;   // set when the import failed
+  int fanned = 0;       // faces of more than 9 vertices, cut into fans
+  int concave = 0;      // concave faces, cut into triangles
+  int dropped = 0;      // faces left with fewer than 3 distinct corners, dropped
+  bool turned = false;  // a closed model that faced inward, turned outward
+  std::string error;    // set when the import failed
 };
 
 // Reads path into mesh, centred and scaled to IMPORT_EXTENT; false with report.error set.
