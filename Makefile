@@ -51,8 +51,10 @@ fuzz: deps
 fuzz-smoke:
 	$(MAKE) fuzz FUZZ_SECONDS=5
 
-soak: build
-	bash tests/soak/run $(BUILD) 200000
+# The long monkey run, always in the sanitizer build.
+soak: deps
+	$(MAKE) build SANITIZE=1
+	bash tests/soak/run build-san 200000
 
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)

@@ -60,6 +60,7 @@ TEST_F(Context, AttachFailuresLeaveTheContextAsItWas) {
   EXPECT_EQ(render_attach(context, many[MAX_SCENE_OBJECTS]), -1);
   EXPECT_EQ(context.object_count, MAX_SCENE_OBJECTS);
   EXPECT_EQ(context.draw_capacity, MAX_SCENE_OBJECTS);
+  // The objects go with this scope: the context must not keep pointers to them.
   for (Object3D& o : many) render_detach(context, o);
 }
 
