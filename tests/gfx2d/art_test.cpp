@@ -126,7 +126,7 @@ TEST_F(Art, AboutPictureKeepsItsStartUpCheckSum) {
   uint32_t sum = 0;
   for (uint32_t i = 0; i < count; ++i) sum += about.pixels[i] * (count - 1 - i);
   // The value the start-up compares with, made at build time from the same picture.
-  EXPECT_EQ(sum, ABOUT_PICTURE_CHECKSUM);
+  EXPECT_EQ(sum, ABOUT_PICTURE_BUILT_CHECKSUM);
   bitmap_free(&about);
 }
 
