@@ -65,6 +65,9 @@ TEST(ZoltQav, RefusalsAreClearAndChangeNothing) {
   ASSERT_EQ(run("zolt-qav add arch.qav a.txt").status, 0);
   const auto before = read_file("arch.qav");
   write_file("bad.qav", "no");
+  write_file("c.txt", "c");
+  std::filesystem::create_directory("sub");
+  write_file("sub/C.TXT", "C");
   const struct {
     std::string command, message;
   } cases[] = {
@@ -76,6 +79,7 @@ TEST(ZoltQav, RefusalsAreClearAndChangeNothing) {
       {"zolt-qav add arch.qav a.txt", "zolt-qav: arch.qav already holds a.txt"},
       {"zolt-qav add arch.qav long_name_of_file.txt", "member names are 1 to 12 characters"},
       {"zolt-qav add arch.qav nothere.txt", "zolt-qav: cannot open nothere.txt"},
+      {"zolt-qav add arch.qav c.txt sub/C.TXT", "zolt-qav: C.TXT is named twice"},
       {"zolt-qav extract arch.qav b.txt", "zolt-qav: arch.qav has no member b.txt"},
   };
   for (const auto& c : cases) {

@@ -27,7 +27,7 @@ const char USAGE[] =
     "picture   runs a picture script (the commands are listed in tools/zolt-art/script.h)\n"
     "checksum  prints the start-up check sum of a picture: each pixel times the number\n"
     "          of pixels after it, summed modulo 2^32; with HEADER.h, writes it there as\n"
-    "          the constant ABOUT_PICTURE_CHECKSUM instead\n";
+    "          the constant ABOUT_PICTURE_BUILT_CHECKSUM instead\n";
 
 constexpr uint8_t FONT_INK = 3;
 
@@ -96,7 +96,7 @@ int checksum(const char* path, const char* header) {
       "#pragma once\n"
       "// Made by zolt-art from the About picture: the check sum that start-up compares with.\n"
       "#include <cstdint>\n"
-      "constexpr uint32_t ABOUT_PICTURE_CHECKSUM = " + std::to_string(sum) + "u;\n";
+      "constexpr uint32_t ABOUT_PICTURE_BUILT_CHECKSUM = " + std::to_string(sum) + "u;\n";
   return write_bytes(header, std::vector<uint8_t>(text.begin(), text.end())) ? 0 : 1;
 }
 
