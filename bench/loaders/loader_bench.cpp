@@ -84,7 +84,8 @@ void against(benchmark::State& state, const char* counter, Op op, Baseline basel
   state.counters[counter] = base_time > 0 ? op_time / base_time : 0;
 }
 
-void load_once(int (*load)(Object3D&, const char*, int32_t*), const char* path, benchmark::State& state) {
+void load_once(int (*load)(Object3D&, const char*, int32_t*), const char* path,
+               benchmark::State& state) {
   Object3D object{};
   int32_t splits = 0;
   if (load(object, path, &splits) != LOAD_OK) state.SkipWithError("the object does not load");
@@ -98,11 +99,13 @@ void fread_once(const char* path) {
 }
 
 void BM_LoadGemSphere_vs_fread(benchmark::State& state) {
-  against(state, "vs_fread", [&] { load_once(load_gem, SPHERE, state); }, [] { fread_once(SPHERE); });
+  against(
+      state, "vs_fread", [&] { load_once(load_gem, SPHERE, state); }, [] { fread_once(SPHERE); });
 }
 
 void BM_LoadGeoValley_vs_fread(benchmark::State& state) {
-  against(state, "vs_fread", [&] { load_once(load_geo, VALLEY, state); }, [] { fread_once(VALLEY); });
+  against(
+      state, "vs_fread", [&] { load_once(load_geo, VALLEY, state); }, [] { fread_once(VALLEY); });
 }
 
 void BM_LoadGemSphere_vs_assimp(benchmark::State& state) {
@@ -112,7 +115,8 @@ void BM_LoadGemSphere_vs_assimp(benchmark::State& state) {
       [&] {
         Assimp::Importer importer;
         const aiScene* scene = importer.ReadFile(SPHERE_OBJ, 0);
-        if (scene == nullptr || scene->mNumMeshes == 0) state.SkipWithError("Assimp cannot read the OBJ");
+        if (scene == nullptr || scene->mNumMeshes == 0)
+          state.SkipWithError("Assimp cannot read the OBJ");
         benchmark::DoNotOptimize(scene);
       });
   std::remove(SPHERE_OBJ);

@@ -2,9 +2,10 @@
 // 200 to 60,000 quads in each shading mode, against the floor of any frame in the same run:
 // clearing one 64,000-byte picture and copying it once (memset + memcpy). The counter
 // "vs_frame_copy" is the frame's time over the floor's; "ns_per_polygon" shows how the cost
-// grows with the polygon count.
+// grows with the polygon count. The depth sort is also timed alone against std::sort.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include "model/object.h"
 #include "model/shading.h"
 #include "render/render.h"
+#include "render/render_internal.h"
 
 namespace {
 
@@ -122,5 +124,53 @@ void sizes(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(frame_pass)->Apply(sizes)->Unit(benchmark::kMicrosecond);
+
+// The depth sort alone on the draw list of a turned torus, against std::sort of the same
+// entries ("vs_std_sort"); its own partitioning is what fixes the order of equal depths.
+void depth_sort(benchmark::State& state) {
+  trig_tables_init();
+  static RenderContext context;
+  render_init(context);
+  render_set_viewport(context, 320, 200);
+  Object3D object{};
+  make_torus(object, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  render_attach(context, object);
+  Transform* saved = current_transform;
+  current_transform = &object.transform;
+  transform_identity();
+  transform_translate(0, 0, static_cast<float>(object.bbox_size[0]));
+  transform_rotate(30.0f, 'y');
+  transform_rotate(30.0f, 'x');
+  current_transform = saved;
+  render_prepare(context);  // sorted once; the unsorted order is rebuilt below
+  std::vector<DrawListEntry> entered(context.draw_list, context.draw_list + context.draw_count);
+  std::sort(entered.begin(), entered.end(),
+            [](const DrawListEntry& a, const DrawListEntry& b) { return a.polygon < b.polygon; });
+  std::vector<DrawListEntry> work(entered.size());
+  int64_t runs = 0;
+  const auto start = Clock::now();
+  for (auto _ : state) {
+    work = entered;
+    sort_draw_list(work.data(), static_cast<int32_t>(work.size()));
+    benchmark::DoNotOptimize(work.data());
+    ++runs;
+  }
+  const auto middle = Clock::now();
+  for (int64_t i = 0; i < runs; ++i) {
+    work = entered;
+    std::sort(work.begin(), work.end(),
+              [](const DrawListEntry& a, const DrawListEntry& b) { return a.depth < b.depth; });
+    benchmark::DoNotOptimize(work.data());
+  }
+  const auto end = Clock::now();
+  state.counters["entries"] = static_cast<double>(entered.size());
+  state.counters["vs_std_sort"] = std::chrono::duration<double>(middle - start).count() /
+                                  std::chrono::duration<double>(end - middle).count();
+  render_detach(context, object);
+  render_release(context);
+  object_free(&object);
+}
+
+BENCHMARK(depth_sort)->Args({50, 40})->Args({300, 200})->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -126,7 +126,8 @@ void set_frame_note(const FrameLoopState& state) {
   platform_set_frame_note(note);
 }
 
-// One pass of the loop; false when the loop must end.
+}  // namespace
+
 bool run_frame(FrameLoopState& state) {
   platform_frame_begin();
   demo_step(state);
@@ -156,8 +157,6 @@ bool run_frame(FrameLoopState& state) {
   frame_rate_end(state.meter, ticks_now());
   return true;
 }
-
-}  // namespace
 
 BackdropState backdrop_after_save(int32_t fps_tenths) {
   return fps_tenths < FREEZE_BELOW ? BACKDROP_FROZEN : BACKDROP_LIVE;

@@ -33,6 +33,8 @@ extern int16_t pointer_y;
 void app_start(int argc, char** argv);
 // Runs frames until Escape or Quit.
 void run_frame_loop();
+// One pass of the loop; false when the loop must end.
+bool run_frame(FrameLoopState& state);
 
 // The backdrop after the save of step 8 (fps_tenths of this frame).
 BackdropState backdrop_after_save(int32_t fps_tenths);

@@ -110,6 +110,9 @@ int archive_open(const char* path, const char* mode) {
   } else {
     const bool read_only = (mode[0] == 'r' || mode[0] == 'R') && mode[1] != '+';
     if (read_only) return -1;
+    // Only a missing archive is created: one that exists but cannot be read is not ours
+    // to empty.
+    if (errno != ENOENT) return -1;
     if (create_empty(path) != 0) return -1;
     count = 0;
   }
@@ -167,17 +170,20 @@ int archive_add_member(const char* name, const void* data, int32_t size) {
   return 0;
 }
 
+int archive_find(const char* name) {
+  for (int i = 0; i < resource_archive.count; ++i)
+    if (same_name(name, resource_archive.directory[i].name)) return i;
+  return -1;
+}
+
 FILE* res_open(const char* name, const char* mode) {
   if (FILE* file = dos_fopen(name, mode)) return file;
   ResourceArchive& a = resource_archive;
   if (!a.file) return nullptr;
-  for (int i = 0; i < a.count; ++i) {
-    if (!same_name(name, a.directory[i].name)) continue;
-    if (std::fseek(a.file, a.directory[i].offset, SEEK_SET) != 0) return nullptr;
-    a.current = i;
-    return a.file;
-  }
-  return nullptr;
+  const int i = archive_find(name);
+  if (i < 0 || std::fseek(a.file, a.directory[i].offset, SEEK_SET) != 0) return nullptr;
+  a.current = i;
+  return a.file;
 }
 
 int res_seek(FILE* handle, int32_t offset, int origin) {

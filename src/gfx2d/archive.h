@@ -30,6 +30,9 @@ int archive_open(const char* path, const char* mode);  // 0; -1 open; -2 short; 
 int archive_add_member(const char* name, const void* data, int32_t size);  // 0; -1..-4
 void archive_close();  // closes the archive (end of run, tests)
 
+// The first directory entry named name (ASCII letters in either case), or -1.
+int archive_find(const char* name);
+
 FILE* res_open(const char* name, const char* mode);  // null when neither file nor member exists
 int res_seek(FILE* handle, int32_t offset, int origin);
 int32_t res_tell(FILE* handle);

@@ -89,7 +89,7 @@ void blit_glyph(const Font& font, int sx, int sy, Bitmap& dest, int x, int y, in
   for (int r = 0; r < h; ++r) {
     const uint8_t* from = font.rows[sy + r] + sx;
     uint8_t* to = dest.rows[y + r] + x;
-    for (int i = 0; i < w; ++i)
-      if (from[i]) to[i] = colour;
+    // A select rather than a branch: glyph strokes are too irregular to predict.
+    for (int i = 0; i < w; ++i) to[i] = from[i] ? colour : to[i];
   }
 }

@@ -25,41 +25,56 @@ uint16_t le16(const uint8_t* at) {
 class EncodedBytes {
  public:
   EncodedBytes(FILE* file, int64_t size) : file_(file), remaining_(size) {}
-  uint8_t next() {
-    if (at_ == count_ && !refill()) return 255;
-    return block_[at_++];
+  const uint8_t* at = nullptr;   // the next byte of the block
+  const uint8_t* end = nullptr;  // the end of the block
+  // The next byte once the block is used up.
+  uint8_t refill_next() {
+    if (remaining_ > 0) {
+      const size_t want = size_t(std::min<int64_t>(remaining_, sizeof block_));
+      const size_t got = std::fread(block_, 1, want, file_);
+      remaining_ = got == want ? remaining_ - int64_t(got) : 0;
+      at = block_;
+      end = block_ + got;
+      if (got > 0) return *at++;
+    }
+    at = end = block_;
+    return 255;
   }
 
  private:
-  bool refill() {
-    if (remaining_ <= 0) return false;
-    const size_t want = size_t(std::min<int64_t>(remaining_, sizeof block_));
-    count_ = std::fread(block_, 1, want, file_);
-    at_ = 0;
-    remaining_ = count_ == want ? remaining_ - int64_t(count_) : 0;
-    return count_ > 0;
-  }
   FILE* file_;
   int64_t remaining_;
-  size_t at_ = 0, count_ = 0;
   uint8_t block_[8192];
 };
 
 // Decodes one scan line of bytes_per_line decoded bytes; columns past width are dropped
 // (line padding), and a run is taken in full even when it overshoots the line.
 void decode_line(EncodedBytes& in, uint8_t* line, int width, int bytes_per_line) {
+  // The read position stays in locals: stores into the line could alias the reader.
+  const uint8_t* at = in.at;
+  const uint8_t* end = in.end;
+  auto next = [&]() -> uint8_t {
+    if (at != end) return *at++;
+    const uint8_t b = in.refill_next();
+    at = in.at;
+    end = in.end;
+    return b;
+  };
   int i = 0;
   while (i < bytes_per_line) {
-    const uint8_t b = in.next();
-    int count = 1;
-    uint8_t value = b;
-    if ((b & 0xC0) == 0xC0) {
-      count = b & MAX_RUN;
-      value = in.next();
+    const uint8_t b = next();
+    if ((b & 0xC0) != 0xC0) {
+      if (i < width) line[i] = b;
+      ++i;
+      continue;
     }
+    const int count = b & MAX_RUN;
+    const uint8_t value = next();
     if (i < width) std::memset(line + i, value, size_t(std::min(count, width - i)));
     i += count;
   }
+  in.at = at;
+  in.end = end;
   // A line shorter than the picture is wide leaves its last columns black.
   if (bytes_per_line < width) std::memset(line + bytes_per_line, 0, size_t(width - bytes_per_line));
 }

@@ -50,7 +50,8 @@ int read_vertices_and_colour(GeoPass& pass, int32_t count, uint16_t flags, int32
     for (int32_t i = 0; i < count; ++i) {
       int32_t index = 0;
       if (!load_read_int(job, &index)) return load_malformed(job, DETAIL_TOO_SHORT);
-      if (index < 0 || index >= object.vertex_capacity) return load_malformed(job, DETAIL_BAD_INDEX);
+      if (index < 0 || index >= object.vertex_capacity)
+        return load_malformed(job, DETAIL_BAD_INDEX);
       polygon.indices[i] = static_cast<uint16_t>(index);
     }
   }

@@ -46,11 +46,11 @@ int load_fail(LoadJob& job, int result);
 // load_fail with LOAD_MALFORMED, remembering what was wrong for load_error_detail().
 int load_malformed(LoadJob& job, const char* detail);
 
-// Details of LOAD_MALFORMED.
+// Details of LOAD_MALFORMED, short enough for the message box line with an 8.3 path.
 constexpr const char* DETAIL_NEGATIVE_COUNT = "negative count";
 constexpr const char* DETAIL_TOO_SHORT = "file too short";
 constexpr const char* DETAIL_BAD_COORDINATE = "bad coordinate";
-constexpr const char* DETAIL_OUT_OF_RANGE = "object too large";
-constexpr const char* DETAIL_BAD_INDEX = "bad vertex index";
+constexpr const char* DETAIL_OUT_OF_RANGE = "out of range";
+constexpr const char* DETAIL_BAD_INDEX = "bad index";
 constexpr const char* DETAIL_TOO_MANY_POLYGONS = "too many polygons";
-constexpr const char* DETAIL_UNREADABLE = "polygons unreadable";
+constexpr const char* DETAIL_UNREADABLE = "garbled polygons";

@@ -1,11 +1,12 @@
 // The loader steps shared by GEO and GEM files, and the loader messages.
 
+#include "model/loader.h"
+
 #include <cmath>
 
 #include "gfx2d/archive.h"
 #include "model/geo_loader.h"
 #include "model/load_job.h"
-#include "model/loader.h"
 #include "platform/mem.h"
 
 namespace {
@@ -34,7 +35,8 @@ bool fits_renderer(const Vec3d* points, int32_t count) {
     const Vec3d& p = points[i];
     lo = {std::fmin(lo.x, p.x), std::fmin(lo.y, p.y), std::fmin(lo.z, p.z)};
     hi = {std::fmax(hi.x, p.x), std::fmax(hi.y, p.y), std::fmax(hi.z, p.z)};
-    largest = std::fmax(largest, std::fmax(std::fabs(p.x), std::fmax(std::fabs(p.y), std::fabs(p.z))));
+    largest =
+        std::fmax(largest, std::fmax(std::fabs(p.x), std::fmax(std::fabs(p.y), std::fabs(p.z))));
   }
   double extent = std::fmax(hi.x - lo.x, std::fmax(hi.y - lo.y, hi.z - lo.z));
   double factor = 1.0;
@@ -46,16 +48,24 @@ bool fits_renderer(const Vec3d* points, int32_t count) {
 
 const char* load_message(int result) {
   switch (result) {
-    case LOAD_CANNOT_OPEN: return LOAD_CANNOT_OPEN_MESSAGE;
-    case LOAD_BAD_MAGIC: return LOAD_BAD_MAGIC_MESSAGE;
-    case LOAD_NO_MEMORY: return LOAD_NO_MEMORY_MESSAGE;
-    case LOAD_TOO_MANY_VERTICES: return LOAD_TOO_MANY_VERTICES_MESSAGE;
-    case LOAD_MALFORMED: return LOAD_MALFORMED_MESSAGE;
-    default: return nullptr;
+    case LOAD_CANNOT_OPEN:
+      return LOAD_CANNOT_OPEN_MESSAGE;
+    case LOAD_BAD_MAGIC:
+      return LOAD_BAD_MAGIC_MESSAGE;
+    case LOAD_NO_MEMORY:
+      return LOAD_NO_MEMORY_MESSAGE;
+    case LOAD_TOO_MANY_VERTICES:
+      return LOAD_TOO_MANY_VERTICES_MESSAGE;
+    case LOAD_MALFORMED:
+      return LOAD_MALFORMED_MESSAGE;
+    default:
+      return nullptr;
   }
 }
 
-const char* load_error_detail() { return last_detail; }
+const char* load_error_detail() {
+  return last_detail;
+}
 
 int load_begin(LoadJob& job, Object3D& object, const char* path) {
   last_detail = "";

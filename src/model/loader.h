@@ -18,7 +18,7 @@ constexpr const char* LOAD_CANNOT_OPEN_MESSAGE = "Cannot open \"%s\".\nDOS ERROR
 constexpr const char* LOAD_BAD_MAGIC_MESSAGE = "\"%s\" is not a GEO file type !!";
 constexpr const char* LOAD_NO_MEMORY_MESSAGE = "Sorry, no memory to open \"%s\"";
 constexpr const char* LOAD_TOO_MANY_VERTICES_MESSAGE = "Too many vertex per polygon to read !!!";
-constexpr const char* LOAD_MALFORMED_MESSAGE = "\"%s\" is damaged: %s !!";
+constexpr const char* LOAD_MALFORMED_MESSAGE = "\"%s\" is damaged: %s";
 
 // The message format of a loader result, or null for LOAD_OK and unknown results.
 const char* load_message(int result);

@@ -8,7 +8,9 @@
 
 namespace {
 
-bool is_space(int c) { return c == ' ' || (c >= 9 && c <= 13); }
+bool is_space(int c) {
+  return c == ' ' || (c >= 9 && c <= 13);
+}
 
 int next_byte(TokenStream& stream) {
   if (stream.position >= stream.size) return EOF;
@@ -47,9 +49,13 @@ int token_stream_seek(TokenStream& stream, int32_t position) {
   return result;
 }
 
-bool token_at_end(const TokenStream& stream) { return stream.position >= stream.size; }
+bool token_at_end(const TokenStream& stream) {
+  return stream.position >= stream.size;
+}
 
-int32_t token_bytes_left(const TokenStream& stream) { return stream.size - stream.position; }
+int32_t token_bytes_left(const TokenStream& stream) {
+  return stream.size - stream.position;
+}
 
 int read_token(TokenStream& stream, char* buffer, int max_length) {
   int length = 0;
@@ -81,8 +87,40 @@ int32_t token_to_int(const char* token) {
   return static_cast<int32_t>(negative ? -value : value);
 }
 
+namespace {
+
+constexpr double POWERS_OF_TEN[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                      1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+// Plain decimals of at most 15 digits ("-12.375"): the digits form an exact integer and a
+// power of ten up to 1e15 is exact, so one division rounds exactly as strtod does.
+bool plain_decimal(const char* token, double* value) {
+  const char* p = token;
+  bool negative = *p == '-';
+  if (*p == '-' || *p == '+') ++p;
+  int64_t digits = 0;
+  int count = 0, fraction = -1;
+  for (; *p != '\0'; ++p) {
+    if (*p == '.' && fraction < 0) {
+      fraction = 0;
+      continue;
+    }
+    if (*p < '0' || *p > '9' || ++count > 15) return false;
+    digits = digits * 10 + (*p - '0');
+    if (fraction >= 0) ++fraction;
+  }
+  if (count == 0) return false;
+  double result = static_cast<double>(digits) / POWERS_OF_TEN[fraction < 0 ? 0 : fraction];
+  *value = negative ? -result : result;
+  return true;
+}
+
+}  // namespace
+
 bool token_to_double(const char* token, double* value) {
-  // strtod reads exactly the numbers that "%lf" reads, without the cost of a scanf.
+  if (plain_decimal(token, value)) return true;
+  // strtod reads exactly the numbers that "%lf" reads: exponents, hexadecimal, inf, nan,
+  // and a number followed by other characters.
   char* end = nullptr;
   double result = strtod(token, &end);
   if (end == token) return false;

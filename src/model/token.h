@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
-constexpr int TOKEN_MAX = 30;      // longest token; a longer run reads as several
+constexpr int TOKEN_MAX = 30;       // longest token; a longer run reads as several
 constexpr int TOKEN_MAGIC_MAX = 4;  // the magic is read with this limit
 
 // A file or archive member opened through the resource layer. Nothing past `size`

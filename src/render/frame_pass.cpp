@@ -142,6 +142,10 @@ void enter_polygons(RenderContext& c, Object3D& o, float& previous_depth) {
   for (int32_t pi = 0; pi < o.polygon_count; ++pi) {
     Polygon& p = o.polygons[pi];
     const uint16_t k = p.vertex_count < MAX_POLYGON_VERTICES ? p.vertex_count : MAX_POLYGON_VERTICES;
+    // Kept on purpose: a detail polygon takes its parent's visibility and is never tested
+    // itself. Splitting a concave polygon cuts off the notch triangle at its reflex corner,
+    // which turns the other way: on an ordinary polygon it is culled as a back face, on a
+    // detail polygon it is painted.
     if (p.flags & POLY_TWO_SIDED) {
       visible = true;
     } else if (!(p.flags & POLY_DETAIL)) {

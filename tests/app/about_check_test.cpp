@@ -14,7 +14,8 @@ TEST(AboutCheck, ShippedPictureMatchesTheConstant) {
   Bitmap picture;
   ASSERT_EQ(load_picture("about.pcx", picture, nullptr), 0);
   EXPECT_EQ(picture_checksum(picture), ABOUT_PICTURE_CHECKSUM)
-      << "about.pcx changed: put its new checksum into src/app/about_check.cpp";
+      << "about.pcx changed: put its new sum (zolt-art checksum about.pcx) into "
+         "src/app/about_check.cpp";
   bitmap_free(&picture);
   archive_close();
 }

@@ -223,6 +223,12 @@ TEST_F(Archive, MissingArchiveIsCreatedOnlyInWritableModes) {
   std::fflush(stdout);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "lo writo\n");
   EXPECT_EQ(resource_archive.file, nullptr);
+  // A name that cannot be read for another reason than its absence is left alone.
+  write_file("plain", "not a folder");
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(archive_open("plain/new.qav", "r+b"), -1);
+  std::fflush(stdout);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
 TEST_F(Archive, WritingModesStartAnExistingArchiveAfresh) {

@@ -27,9 +27,10 @@ TEST(Import, NearestColourNeverGivesBlack) {
   struct Case {
     double r, g, b;
     int colour;
-  } cases[] = {{1, 0, 0, 12}, {0, 0, 1, 1},   {0, 0, 0, 5},  {1, 1, 1, 8},
-               {1, 1, 0, 14}, {0, 1, 0, 10},  {0.45, 0.45, 0.45, 7}, {0.6, 0.45, 0, 6}};
-  for (const Case& c : cases) EXPECT_EQ(nearest_geo_colour(c.r, c.g, c.b), c.colour) << c.r << c.g << c.b;
+  } cases[] = {{1, 0, 0, 12}, {0, 0, 1, 1},  {0, 0, 0, 5},          {1, 1, 1, 8},
+               {1, 1, 0, 14}, {0, 1, 0, 10}, {0.45, 0.45, 0.45, 7}, {0.6, 0.45, 0, 6}};
+  for (const Case& c : cases)
+    EXPECT_EQ(nearest_geo_colour(c.r, c.g, c.b), c.colour) << c.r << c.g << c.b;
 }
 
 TEST(Import, CubeKeepsItsQuadsAndMaterialColours) {
@@ -58,8 +59,10 @@ TEST(Import, InsideOutModelsAreTurnedAndFlipTurnsBack) {
     bool flip;
     bool turned;
     bool outward;
-  } cases[] = {{"cube.obj", false, false, true},  {"inward.obj", false, true, true},
-               {"cube.obj", true, false, false},  {"inward.obj", true, true, false},
+  } cases[] = {{"cube.obj", false, false, true},
+               {"inward.obj", false, true, true},
+               {"cube.obj", true, false, false},
+               {"inward.obj", true, true, false},
                {"tetra.stl", false, false, true}};
   for (const Case& c : cases) {
     ImportOptions options;
@@ -97,6 +100,34 @@ TEST(Import, LargeFacesAreCutIntoFansAndDegenerateOnesDropped) {
   EXPECT_EQ(square.mesh.vertices.size(), 4u);
 }
 
+// Twice the area of a face in the z = 0 plane, positive when it turns counter-clockwise.
+double twice_area(const Mesh& mesh, const Face& face) {
+  double sum = 0;
+  for (size_t i = 0; i < face.indices.size(); ++i) {
+    const Vec &a = mesh.vertices[face.indices[i]],
+              &b = mesh.vertices[face.indices[(i + 1) % face.indices.size()]];
+    sum += a.x * b.y - a.y * b.x;
+  }
+  return sum;
+}
+
+TEST(Import, ConcaveFacesAreCutIntoTrianglesThatCoverThem) {
+  Imported ell = import(DATA + "ell.obj");
+  ASSERT_TRUE(ell.ok) << ell.report.error;
+  EXPECT_EQ(ell.report.concave, 1);
+  ASSERT_EQ(ell.mesh.faces.size(), 5u);  // four triangles and the untouched quad
+  double area = 0;
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(ell.mesh.faces[i].indices.size(), 3u);
+    double a = twice_area(ell.mesh, ell.mesh.faces[i]);
+    EXPECT_GT(a, 0.0) << "triangle " << i;
+    area += a;
+  }
+  // The L is three of the four unit squares of its 4 x 2 frame, scaled to 200 x 100.
+  EXPECT_NEAR(area / 2, 3 * 50.0 * 50.0, 1e-6);
+  EXPECT_EQ(ell.mesh.faces[4].indices.size(), 4u);
+}
+
 TEST(Import, MoreVerticesThanTheFilesHoldAreRefused) {
   // 65,538 distinct corners: one too many, however the faces are laid.
   const char* path = "many.obj";
@@ -104,7 +135,8 @@ TEST(Import, MoreVerticesThanTheFilesHoldAreRefused) {
   ASSERT_NE(file, nullptr);
   const int triangles = 21846;
   for (int i = 0; i < 3 * triangles; ++i) std::fprintf(file, "v %d %d %d\n", i, i % 7, i % 11);
-  for (int i = 0; i < triangles; ++i) std::fprintf(file, "f %d %d %d\n", 3 * i + 1, 3 * i + 2, 3 * i + 3);
+  for (int i = 0; i < triangles; ++i)
+    std::fprintf(file, "f %d %d %d\n", 3 * i + 1, 3 * i + 2, 3 * i + 3);
   std::fclose(file);
   Imported many = import(path);
   EXPECT_FALSE(many.ok);

@@ -32,7 +32,8 @@ TEST(ImportRoundTrip, FrontFacesSurviveBothFormats) {
   for (const char* model : models) {
     Mesh mesh;
     ImportReport report;
-    ASSERT_TRUE(import_model(std::string(ZOLT_TEST_DATA "/import/") + model, {}, mesh, report)) << model;
+    ASSERT_TRUE(import_model(std::string(ZOLT_TEST_DATA "/import/") + model, {}, mesh, report))
+        << model;
     // The tetrahedron is not centred on its centroid; move it there to test it as convex.
     if (std::string(model) == "tetra.stl") {
       Vec c = {0, 0, 0};
@@ -43,7 +44,8 @@ TEST(ImportRoundTrip, FrontFacesSurviveBothFormats) {
       const char* file;
       std::string text;
       int (*load)(Object3D&, const char*, int32_t*);
-    } formats[] = {{"ROUND.GEO", geo_text(mesh), load_geo}, {"ROUND.GEM", gem_text(mesh), load_gem}};
+    } formats[] = {{"ROUND.GEO", geo_text(mesh), load_geo},
+                   {"ROUND.GEM", gem_text(mesh), load_gem}};
     for (const Format& f : formats) {
       FILE* file = std::fopen(f.file, "wb");
       ASSERT_NE(file, nullptr);
@@ -58,6 +60,22 @@ TEST(ImportRoundTrip, FrontFacesSurviveBothFormats) {
       object_free(&object);
     }
   }
+}
+
+TEST(ImportRoundTrip, ConcaveFacesNeedNoSplitting) {
+  Mesh mesh;
+  ImportReport report;
+  ASSERT_TRUE(import_model(ZOLT_TEST_DATA "/import/ell.obj", {}, mesh, report));
+  std::string text = geo_text(mesh);
+  FILE* file = std::fopen("ELL.GEO", "wb");
+  ASSERT_NE(file, nullptr);
+  std::fwrite(text.data(), 1, text.size(), file);
+  std::fclose(file);
+  Object3D object{};
+  int32_t splits = -1;
+  ASSERT_EQ(load_geo(object, "ELL.GEO", &splits), LOAD_OK);
+  EXPECT_EQ(splits, 0);
+  object_free(&object);
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ enum Shape { CLOSED, GROUND, OPEN };
 
 struct Shipped {
   const char* path;
-  int32_t splits;   // the polygons meant to be cut: the star's concave faces, the saddle's quads
+  int32_t splits;  // the polygons meant to be cut: the star's concave faces, the saddle's quads
   int32_t min_polygons;
   int32_t max_polygons;
   Shape shape;
@@ -54,7 +54,8 @@ TEST(Library, EveryObjectLoadsAndSplitsOnlyWhatItMeansTo) {
     bool geo = path.compare(path.size() - 4, 4, ".GEO") == 0;
     Object3D object{};
     int32_t splits = -1;
-    int result = geo ? load_geo(object, path.c_str(), &splits) : load_gem(object, path.c_str(), &splits);
+    int result =
+        geo ? load_geo(object, path.c_str(), &splits) : load_gem(object, path.c_str(), &splits);
     ASSERT_EQ(result, LOAD_OK) << s.path << " " << load_error_detail();
     EXPECT_EQ(splits, s.splits) << s.path;
     EXPECT_GE(object.polygon_count, s.min_polygons) << s.path;

@@ -1,6 +1,8 @@
 // GEO and GEM loaders: the formats, the results, damaged files, memory failures and
 // archive members.
 
+#include "model/loader.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -11,7 +13,6 @@
 #include "gfx2d/archive.h"
 #include "model/gem_loader.h"
 #include "model/geo_loader.h"
-#include "model/loader.h"
 #include "model/object.h"
 #include "platform/mem.h"
 
@@ -49,7 +50,9 @@ const char* TRIANGLE_VERTICES = "3 0 0 0 1 0 0 0 1 0 ";  // (0,0,0), (1,0,0), (0
 // Four coplanar vertices of a unit square in the z = 0 plane.
 const char* SQUARE_VERTICES = "4 0 0 0 1 0 0 1 1 0 0 1 0 ";
 
-std::string geo(const std::string& polygons) { return std::string("3DG1 ") + SQUARE_VERTICES + polygons; }
+std::string geo(const std::string& polygons) {
+  return std::string("3DG1 ") + SQUARE_VERTICES + polygons;
+}
 
 TEST(GeoLoader, MagicMustBeExact) {
   struct Case {
@@ -87,7 +90,8 @@ TEST(GeoLoader, OneTriangle) {
   EXPECT_EQ(p.colour, 5);
   EXPECT_EQ(p.flags, 0);
   EXPECT_EQ(p.object, &object);
-  EXPECT_EQ((std::vector<int>{p.indices[0], p.indices[1], p.indices[2]}), (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ((std::vector<int>{p.indices[0], p.indices[1], p.indices[2]}),
+            (std::vector<int>{0, 1, 2}));
   // x 100, y -100, then enlarged to an extent of 2000.
   int32_t expected[3][3] = {{0, 0, 0}, {2000, 0, 0}, {0, -2000, 0}};
   for (int i = 0; i < 3; ++i) {
@@ -106,8 +110,8 @@ TEST(GeoLoader, ColourValues) {
     int value;
     int16_t colour;
     uint16_t flags;
-  } cases[] = {{5, 5, 0x00},     {37, 5, 0x30},   {16, 0, 0x40}, {53, 5, 0x70},
-               {15, 15, 0x00},   {0x47, 7, 0x00}, {0, 0, 0x00}};
+  } cases[] = {{5, 5, 0x00},   {37, 5, 0x30},   {16, 0, 0x40}, {53, 5, 0x70},
+               {15, 15, 0x00}, {0x47, 7, 0x00}, {0, 0, 0x00}};
   for (const Case& c : cases) {
     Object3D object{};
     std::string text = geo("3 0 1 2 " + std::to_string(c.value) + " 0");
@@ -137,10 +141,12 @@ TEST(GeoLoader, DetailGroupsStoreParentThenDetailsInReverse) {
   } cases[] = {
       // Parent of colour 3 with details A (2 vertices, colour 1) then B (1 vertex, colour 2).
       {"4 0 1 2 3 -3 2  2 0 1 1  1 2 2  3 0 1 2 4 0",
-       {{4, 3, 0}, {1, 2, 0x80}, {2, 1, 0x80}, {3, 4, 0}}, 10},
+       {{4, 3, 0}, {1, 2, 0x80}, {2, 1, 0x80}, {3, 4, 0}},
+       10},
       // A group that ends early with a record of 0 vertices holds only the details read.
       {"4 0 1 2 3 -3 5  2 0 1 1  1 2 2  0  3 0 1 2 4 0",
-       {{4, 3, 0}, {1, 2, 0x80}, {2, 1, 0x80}, {3, 4, 0}}, 10},
+       {{4, 3, 0}, {1, 2, 0x80}, {2, 1, 0x80}, {3, 4, 0}},
+       10},
       // ... and so does one that the end of the file cuts short.
       {"4 0 1 2 3 -35 3  2 0 1 1  1 2 -3", {{4, 3, 0x30}, {1, 13, 0xF0}, {2, 1, 0x80}}, 7},
       // A parent with no details.
@@ -182,9 +188,9 @@ TEST(Loaders, RecordsOfTenVerticesAreRefusedAnywhere) {
     EXPECT_EQ(mem_live_blocks(), live);
   }
   Object3D object{};
-  EXPECT_EQ(load_text("TEN.GEM", "4 2 13 0 0 0 1 0 0 1 1 0 0 1 0 3 1 2 3 10 1 2 3 4 1 2 3 4 1 2",
-                      object),
-            LOAD_TOO_MANY_VERTICES);
+  EXPECT_EQ(
+      load_text("TEN.GEM", "4 2 13 0 0 0 1 0 0 1 1 0 0 1 0 3 1 2 3 10 1 2 3 4 1 2 3 4 1 2", object),
+      LOAD_TOO_MANY_VERTICES);
   expect_empty(object);
 }
 
@@ -202,7 +208,7 @@ TEST(GeoLoader, LongTokenBreaksTheFillingPass) {
   Object3D object{};
   std::string index(31, '0');
   EXPECT_EQ(load_text("LONG.GEO", geo("3 0 1 " + index + " 5 0"), object), LOAD_MALFORMED);
-  EXPECT_STREQ(load_error_detail(), "polygons unreadable");
+  EXPECT_STREQ(load_error_detail(), "garbled polygons");
   expect_empty(object);
   index.resize(30);
   ASSERT_EQ(load_text("LONG.GEO", geo("3 0 1 " + index + " 5 0"), object), LOAD_OK);
@@ -216,13 +222,15 @@ TEST(GemLoader, TriangleIndicesAreReversedAndZeroBased) {
   ASSERT_EQ(load_text("TRI.GEM", "3 1 3 0 0 0 1 0 0 0 1 0 3 1 2 3", gem), LOAD_OK);
   ASSERT_EQ(gem.polygon_count, 1);
   const Polygon& p = gem.polygons[0];
-  EXPECT_EQ((std::vector<int>{p.indices[0], p.indices[1], p.indices[2]}), (std::vector<int>{2, 1, 0}));
+  EXPECT_EQ((std::vector<int>{p.indices[0], p.indices[1], p.indices[2]}),
+            (std::vector<int>{2, 1, 0}));
   EXPECT_EQ(p.colour, 1);
   EXPECT_EQ(p.flags, 0);
   EXPECT_EQ(gem.index_total, 3);
   // The same triangle written as a GEO record faces the other way.
-  ASSERT_EQ(load_text("TRI.GEO", std::string("3DG1 ") + TRIANGLE_VERTICES + "3 0 1 2 1 0", geo_object),
-            LOAD_OK);
+  ASSERT_EQ(
+      load_text("TRI.GEO", std::string("3DG1 ") + TRIANGLE_VERTICES + "3 0 1 2 1 0", geo_object),
+      LOAD_OK);
   EXPECT_EQ(p.normal[2], 1024);
   EXPECT_EQ(geo_object.polygons[0].normal[2], -1024);
   object_free(&gem);
@@ -233,8 +241,9 @@ TEST(GemLoader, HeaderTotalIsKeptAndQuadRemainderGoesLast) {
   // A quad bent out of its plane, then a triangle: the remainder follows the triangle.
   Object3D object{};
   int32_t splits = 0;
-  ASSERT_EQ(load_text("BENT.GEM", "4 2 99 0 0 0 1 0 0 1 1 1 0 1 0 4 1 2 3 4 3 1 2 3", object, &splits),
-            LOAD_OK);
+  ASSERT_EQ(
+      load_text("BENT.GEM", "4 2 99 0 0 0 1 0 0 1 1 1 0 1 0 4 1 2 3 4 3 1 2 3", object, &splits),
+      LOAD_OK);
   EXPECT_EQ(splits, 1);
   EXPECT_EQ(object.index_total, 99);
   ASSERT_EQ(object.polygon_count, 3);
@@ -261,12 +270,12 @@ TEST(Loaders, DamagedFilesAreRefused) {
       {"COORD.GEO", "3DG1 3 0 0 x 1 0 0 0 1 0 3 0 1 2 5 0", "bad coordinate"},
       {"NAN.GEO", "3DG1 3 0 0 nan 1 0 0 0 1 0 3 0 1 2 5 0", "bad coordinate"},
       {"INF.GEO", "3DG1 3 0 0 1e400 1 0 0 0 1 0 3 0 1 2 5 0", "bad coordinate"},
-      {"HUGE.GEO", "3DG1 3 0 0 0 1e7 0 0 0 1 0 3 0 1 2 5 0", "object too large"},
-      {"FAR.GEO", "3DG1 3 1000 0 0 1000.001 0 0 1000 0.001 0 3 0 1 2 5 0", "object too large"},
-      {"INDEX.GEO", geo("3 0 1 4 5 0"), "bad vertex index"},
-      {"NEGIDX.GEO", geo("3 0 -1 2 5 0"), "bad vertex index"},
-      {"WRAPIDX.GEO", geo("3 0 1 65536 5 0"), "bad vertex index"},
-      {"DETIDX.GEO", geo("3 0 1 2 -5 1 2 0 7 4 0"), "bad vertex index"},
+      {"HUGE.GEO", "3DG1 3 0 0 0 1e7 0 0 0 1 0 3 0 1 2 5 0", "out of range"},
+      {"FAR.GEO", "3DG1 3 1000 0 0 1000.001 0 0 1000 0.001 0 3 0 1 2 5 0", "out of range"},
+      {"INDEX.GEO", geo("3 0 1 4 5 0"), "bad index"},
+      {"NEGIDX.GEO", geo("3 0 -1 2 5 0"), "bad index"},
+      {"WRAPIDX.GEO", geo("3 0 1 65536 5 0"), "bad index"},
+      {"DETIDX.GEO", geo("3 0 1 2 -5 1 2 0 7 4 0"), "bad index"},
       {"SHORTV.GEO", "3DG1 3 0 0 0 1 0 0 0 1", "file too short"},
       {"BIGV.GEO", "3DG1 60000 0 0 0 1 0 0 0 1 0 3 0 1 2 5 0", "file too short"},
       {"SHORTP.GEO", geo("3 0 1"), "file too short"},
@@ -276,8 +285,8 @@ TEST(Loaders, DamagedFilesAreRefused) {
       {"NEGV.GEM", "-4 1 4 0 0 0 1 0 0 1 1 0 0 1 0 4 1 2 3 4", "negative count"},
       {"NEGP.GEM", "4 -1 4 0 0 0 1 0 0 1 1 0 0 1 0 4 1 2 3 4", "negative count"},
       {"NEGN.GEM", square_gem + "-4 1 2 3 4", "negative count"},
-      {"ZERO.GEM", square_gem + "4 0 1 2 3", "bad vertex index"},
-      {"OVER.GEM", square_gem + "4 1 2 3 5", "bad vertex index"},
+      {"ZERO.GEM", square_gem + "4 0 1 2 3", "bad index"},
+      {"OVER.GEM", square_gem + "4 1 2 3 5", "bad index"},
       {"SHORT.GEM", square_gem + "4 1 2", "file too short"},
       {"NOREC.GEM", square_gem, "file too short"},
       {"COORD.GEM", "4 1 4 0 0 0 1 0 0 1 y 0 0 1 0 4 1 2 3 4", "bad coordinate"},
@@ -358,7 +367,8 @@ TEST(Loaders, SplitThatCannotGrowThePolygonsStillLoads) {
 }
 
 // Writes an archive of the given members, stored back to back after the directory.
-void write_archive(const std::string& path, const std::vector<std::pair<std::string, std::string>>& members) {
+void write_archive(const std::string& path,
+                   const std::vector<std::pair<std::string, std::string>>& members) {
   std::string bytes(ARCHIVE_DATA_START, '\0');
   int32_t count = static_cast<int32_t>(members.size());
   std::memcpy(&bytes[0], &count, 4);
@@ -378,10 +388,13 @@ void write_archive(const std::string& path, const std::vector<std::pair<std::str
 bool same_object(const Object3D& a, const Object3D& b) {
   if (a.vertex_count != b.vertex_count || a.polygon_count != b.polygon_count) return false;
   if (std::memcmp(a.vertices, b.vertices, sizeof(*a.vertices) * a.vertex_count) != 0) return false;
-  if (std::memcmp(a.vertex_normals, b.vertex_normals, sizeof(*a.vertex_normals) * a.vertex_count) != 0) return false;
+  if (std::memcmp(a.vertex_normals, b.vertex_normals, sizeof(*a.vertex_normals) * a.vertex_count) !=
+      0)
+    return false;
   for (int i = 0; i < a.polygon_count; ++i) {
     const Polygon &p = a.polygons[i], &q = b.polygons[i];
-    if (p.vertex_count != q.vertex_count || p.colour != q.colour || p.flags != q.flags) return false;
+    if (p.vertex_count != q.vertex_count || p.colour != q.colour || p.flags != q.flags)
+      return false;
     if (std::memcmp(p.indices, q.indices, sizeof p.indices) != 0) return false;
     if (std::memcmp(p.normal, q.normal, sizeof p.normal) != 0) return false;
   }
@@ -393,7 +406,8 @@ TEST(Loaders, ArchiveMemberLoadsLikeTheLooseFile) {
   // although the archive goes on with the bytes of the next member.
   std::string geo_text = geo("4 0 1 2 3 -3 1 2 0 1 1 3 0 1 2 4");
   std::string gem_text = "4 2 7 0 0 0 1 0 0 1 1 0 0 1 0 4 1 2 3 4 3 1 2 3";
-  write_archive("members.qav", {{"ARCH.GEO", geo_text}, {"ARCH.GEM", gem_text}, {"JUNK.DAT", " 3 0 1 2 9 7 7 7"}});
+  write_archive("members.qav",
+                {{"ARCH.GEO", geo_text}, {"ARCH.GEM", gem_text}, {"JUNK.DAT", " 3 0 1 2 9 7 7 7"}});
   struct Case {
     const char* member;
     std::string text;
@@ -404,7 +418,8 @@ TEST(Loaders, ArchiveMemberLoadsLikeTheLooseFile) {
     std::remove(c.member);
     ASSERT_EQ(archive_open("members.qav", "rb"), 0);
     bool geo_file = std::strstr(c.member, ".GEO") != nullptr;
-    int result = geo_file ? load_geo(member, c.member, nullptr) : load_gem(member, c.member, nullptr);
+    int result =
+        geo_file ? load_geo(member, c.member, nullptr) : load_gem(member, c.member, nullptr);
     EXPECT_EQ(result, LOAD_OK) << c.member;
     EXPECT_TRUE(same_object(loose, member)) << c.member;
     archive_close();
@@ -426,7 +441,7 @@ TEST(Loaders, MessagesByResult) {
   EXPECT_STREQ(load_message(LOAD_BAD_MAGIC), "\"%s\" is not a GEO file type !!");
   EXPECT_STREQ(load_message(LOAD_NO_MEMORY), "Sorry, no memory to open \"%s\"");
   EXPECT_STREQ(load_message(LOAD_TOO_MANY_VERTICES), "Too many vertex per polygon to read !!!");
-  EXPECT_STREQ(load_message(LOAD_MALFORMED), "\"%s\" is damaged: %s !!");
+  EXPECT_STREQ(load_message(LOAD_MALFORMED), "\"%s\" is damaged: %s");
   EXPECT_EQ(load_message(LOAD_OK), nullptr);
 }
 

@@ -146,6 +146,22 @@ TEST_F(FramePass, DetailPolygonsFollowTheirParent) {
   EXPECT_EQ(entry_of(o.polygons[2])->depth, 998);
 }
 
+TEST_F(FramePass, ClockwiseDetailAfterAVisibleParentIsPainted) {
+  // The notch triangle that splitting leaves at a reflex corner turns clockwise: culled as
+  // an ordinary polygon, painted as a detail polygon.
+  TestObject o;
+  o.add_vertex(0, 0, 1000);
+  o.add_vertex(0, 100, 1000);
+  o.add_vertex(100, 0, 1000);
+  o.add_polygon({0, 1, 2}, 1);               // the parent, counter-clockwise
+  o.add_polygon({0, 2, 1}, 2, POLY_DETAIL);  // clockwise detail: entered
+  o.add_polygon({0, 2, 1}, 3);               // clockwise ordinary: culled
+  ASSERT_EQ(render_attach(context, o.finish()), 0);
+  render_prepare(context);
+  EXPECT_NE(entry_of(o.polygons[1]), nullptr);
+  EXPECT_EQ(entry_of(o.polygons[2]), nullptr);
+}
+
 TEST_F(FramePass, DetailDepthCountsFromTheRoundedMean) {
   // The mean 8388608.67 truncates to 8388608 but rounds to 8388609.0f, so the detail gets
   // 8388609 - 1: the same depth as its parent. The tie puts it first, so it is drawn last.

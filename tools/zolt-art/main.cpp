@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "canvas.h"
 #include "gfx2d/pcx.h"
@@ -20,12 +21,13 @@ namespace {
 const char USAGE[] =
     "usage: zolt-art font FONT.txt OUT.pcx\n"
     "       zolt-art picture SCRIPT.txt OUT.pcx [--font FONT.txt] [--define NAME=VALUE]...\n"
-    "       zolt-art checksum PICTURE.pcx\n"
+    "       zolt-art checksum PICTURE.pcx [HEADER.h]\n"
     "\n"
     "font      draws the 95 glyphs of the font source into one strip, 6 pixels a cell\n"
     "picture   runs a picture script (the commands are listed in tools/zolt-art/script.h)\n"
     "checksum  prints the start-up check sum of a picture: each pixel times the number\n"
-    "          of pixels after it, summed modulo 2^32\n";
+    "          of pixels after it, summed modulo 2^32; with HEADER.h, writes it there as\n"
+    "          the constant ABOUT_PICTURE_BUILT_CHECKSUM instead\n";
 
 constexpr uint8_t FONT_INK = 3;
 
@@ -77,7 +79,7 @@ int make_picture(int argc, char** argv) {
   return save(*canvas, out) ? 0 : 1;
 }
 
-int checksum(const char* path) {
+int checksum(const char* path, const char* header) {
   uint8_t* pixels = nullptr;
   uint16_t width = 0, height = 0;
   const int code = load_pcx(path, &pixels, &width, &height, nullptr, nullptr);
@@ -86,8 +88,16 @@ int checksum(const char* path) {
   uint32_t sum = 0;
   for (uint32_t i = 0; i < count; ++i) sum += pixels[i] * (count - 1 - i);
   mem_free(pixels);
-  std::printf("%u\n", sum);
-  return 0;
+  if (!header) {
+    std::printf("%u\n", sum);
+    return 0;
+  }
+  const std::string text =
+      "#pragma once\n"
+      "// Made by zolt-art from the About picture: the check sum that start-up compares with.\n"
+      "#include <cstdint>\n"
+      "constexpr uint32_t ABOUT_PICTURE_BUILT_CHECKSUM = " + std::to_string(sum) + "u;\n";
+  return write_bytes(header, std::vector<uint8_t>(text.begin(), text.end())) ? 0 : 1;
 }
 
 }  // namespace
@@ -99,7 +109,8 @@ int main(int argc, char** argv) {
   }
   if (argc == 4 && !std::strcmp(argv[1], "font")) return make_font(argv[2], argv[3]);
   if (argc >= 4 && !std::strcmp(argv[1], "picture")) return make_picture(argc - 2, argv + 2);
-  if (argc == 3 && !std::strcmp(argv[1], "checksum")) return checksum(argv[2]);
+  if ((argc == 3 || argc == 4) && !std::strcmp(argv[1], "checksum"))
+    return checksum(argv[2], argc == 4 ? argv[3] : nullptr);
   std::fputs(USAGE, stderr);
   return 1;
 }

@@ -14,10 +14,10 @@
 namespace {
 
 // The base colours of the 16 GEO shade ramps, 6-bit components.
-constexpr int BASE_COLOURS[16][3] = {{1, 1, 1},    {0, 24, 36},  {0, 32, 0},   {0, 28, 16},
-                                     {36, 0, 0},   {16, 12, 16}, {36, 28, 0},  {28, 28, 28},
-                                     {60, 60, 60}, {4, 40, 52},  {4, 48, 4},   {4, 44, 28},
-                                     {52, 8, 8},   {28, 24, 28}, {52, 48, 4},  {48, 48, 48}};
+constexpr int BASE_COLOURS[16][3] = {{1, 1, 1},    {0, 24, 36},  {0, 32, 0},  {0, 28, 16},
+                                     {36, 0, 0},   {16, 12, 16}, {36, 28, 0}, {28, 28, 28},
+                                     {60, 60, 60}, {4, 40, 52},  {4, 48, 4},  {4, 44, 28},
+                                     {52, 8, 8},   {28, 24, 28}, {52, 48, 4}, {48, 48, 48}};
 
 struct PositionKey {
   float x, y, z;
@@ -50,8 +50,73 @@ std::vector<int> distinct_corners(const std::vector<int>& corners) {
   return out;
 }
 
-// Adds a face, cut into fans of at most 9 corners around its first corner.
+// A face's corners in its own plane, turned so that they run counter-clockwise.
+std::vector<Vec> flatten(const Mesh& mesh, const std::vector<int>& corners) {
+  Vec n = face_normal_of(mesh, corners);
+  double length = std::sqrt(dot(n, n));
+  std::vector<Vec> out;
+  if (length == 0) return out;
+  n = n * (1.0 / length);
+  Vec u = std::fabs(n.x) < 0.9 ? cross(n, {1, 0, 0}) : cross(n, {0, 1, 0});
+  u = u * (1.0 / std::sqrt(dot(u, u)));
+  Vec v = cross(n, u);
+  for (int c : corners) out.push_back({dot(mesh.vertices[c], u), dot(mesh.vertices[c], v), 0});
+  return out;
+}
+
+double turn(Vec a, Vec b, Vec c) {
+  return (b.x - a.x) * (c.y - b.y) - (b.y - a.y) * (c.x - b.x);
+}
+
+bool is_convex(const std::vector<Vec>& p) {
+  for (size_t i = 0; i < p.size(); ++i) {
+    if (turn(p[i], p[(i + 1) % p.size()], p[(i + 2) % p.size()]) < 0) return false;
+  }
+  return true;
+}
+
+// Inside the triangle or on its edges: a corner on the cut would make the cut leave the face.
+bool inside(Vec p, Vec a, Vec b, Vec c) {
+  return turn(a, b, p) >= 0 && turn(b, c, p) >= 0 && turn(c, a, p) >= 0;
+}
+
+// Cuts a concave face into triangles by clipping ears; empty when it finds none.
+std::vector<std::vector<int>> clip_ears(std::vector<int> corners, std::vector<Vec> p) {
+  std::vector<std::vector<int>> triangles;
+  while (corners.size() > 3) {
+    size_t n = corners.size(), ear = n;
+    for (size_t i = 0; i < n && ear == n; ++i) {
+      size_t a = (i + n - 1) % n, c = (i + 1) % n;
+      if (turn(p[a], p[i], p[c]) <= 0) continue;
+      bool empty = true;
+      for (size_t k = 0; k < n && empty; ++k) {
+        if (k != a && k != i && k != c) empty = !inside(p[k], p[a], p[i], p[c]);
+      }
+      if (empty) ear = i;
+    }
+    if (ear == n) return {};
+    triangles.push_back({corners[(ear + n - 1) % n], corners[ear], corners[(ear + 1) % n]});
+    corners.erase(corners.begin() + static_cast<long>(ear));
+    p.erase(p.begin() + static_cast<long>(ear));
+  }
+  triangles.push_back(corners);
+  return triangles;
+}
+
+// Adds a face: a concave one cut into triangles (the loader would fill its notches), a
+// convex one of more than 9 corners cut into fans of at most 9 around its first corner.
 void add_polygon(Mesh& mesh, const std::vector<int>& corners, int colour, ImportReport& report) {
+  if (corners.size() > 3) {
+    std::vector<Vec> flat = flatten(mesh, corners);
+    if (!flat.empty() && !is_convex(flat)) {
+      std::vector<std::vector<int>> triangles = clip_ears(corners, flat);
+      if (!triangles.empty()) {
+        ++report.concave;
+        for (const auto& t : triangles) mesh.faces.push_back({t, colour, {}});
+        return;
+      }
+    }
+  }
   if (corners.size() <= 9) {
     mesh.faces.push_back({corners, colour, {}});
     return;
@@ -64,14 +129,16 @@ void add_polygon(Mesh& mesh, const std::vector<int>& corners, int colour, Import
   }
 }
 
-bool read_meshes(const aiScene* scene, const ImportOptions& options, Mesh& out, ImportReport& report) {
+bool read_meshes(const aiScene* scene, const ImportOptions& options, Mesh& out,
+                 ImportReport& report) {
   std::unordered_map<PositionKey, int, PositionHash> merged;
   for (unsigned m = 0; m < scene->mNumMeshes; ++m) {
     const aiMesh* mesh = scene->mMeshes[m];
     std::vector<int> remap(mesh->mNumVertices);
     for (unsigned i = 0; i < mesh->mNumVertices; ++i) {
       const aiVector3D& p = mesh->mVertices[i];
-      auto [at, added] = merged.try_emplace(PositionKey{p.x, p.y, p.z}, static_cast<int>(out.vertices.size()));
+      auto [at, added] =
+          merged.try_emplace(PositionKey{p.x, p.y, p.z}, static_cast<int>(out.vertices.size()));
       if (added) out.vertices.push_back({p.x, p.y, p.z});
       remap[i] = at->second;
     }
@@ -130,7 +197,8 @@ bool mesh_is_closed(const Mesh& mesh) {
   std::map<std::pair<int, int>, int> edges;  // directed edge -> how often it occurs
   for (const Face& f : mesh.faces) {
     if (f.indices.size() < 3) return false;
-    for (size_t i = 0; i < f.indices.size(); ++i) ++edges[{f.indices[i], f.indices[(i + 1) % f.indices.size()]}];
+    for (size_t i = 0; i < f.indices.size(); ++i)
+      ++edges[{f.indices[i], f.indices[(i + 1) % f.indices.size()]}];
   }
   for (const auto& [edge, count] : edges) {
     auto back = edges.find({edge.second, edge.first});
@@ -143,16 +211,19 @@ double mesh_signed_volume(const Mesh& mesh) {
   double sum = 0.0;
   for (const Face& f : mesh.faces) {
     for (size_t k = 1; k + 1 < f.indices.size(); ++k) {
-      const Vec &a = mesh.vertices[f.indices[0]], &b = mesh.vertices[f.indices[k]], &c = mesh.vertices[f.indices[k + 1]];
+      const Vec &a = mesh.vertices[f.indices[0]], &b = mesh.vertices[f.indices[k]],
+                &c = mesh.vertices[f.indices[k + 1]];
       sum += dot(a, cross(b, c));
     }
   }
   return sum;
 }
 
-bool import_model(const std::string& path, const ImportOptions& options, Mesh& mesh, ImportReport& report) {
+bool import_model(const std::string& path, const ImportOptions& options, Mesh& mesh,
+                  ImportReport& report) {
   Assimp::Importer importer;
-  const aiScene* scene = importer.ReadFile(path, aiProcess_PreTransformVertices | aiProcess_ValidateDataStructure);
+  const aiScene* scene =
+      importer.ReadFile(path, aiProcess_PreTransformVertices | aiProcess_ValidateDataStructure);
   if (scene == nullptr) {
     report.error = importer.GetErrorString();
     return false;

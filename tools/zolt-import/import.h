@@ -1,7 +1,8 @@
 #pragma once
 // Model import: any format Assimp reads, turned into a mesh for the GEO and GEM writers.
-// Faces of up to 9 vertices are kept, larger ones cut into fans; vertices at the same
-// position are merged; material colours are mapped to the nearest of the 16 GEO colours.
+// Faces of up to 9 vertices are kept, larger ones cut into fans, concave ones into
+// triangles; vertices at the same position are merged; material colours are mapped to the
+// nearest of the 16 GEO colours.
 
 #include <string>
 
@@ -9,18 +10,19 @@
 
 constexpr int IMPORT_MAX_VERTICES = 65535;  // the object files count in 16 bits
 constexpr int IMPORT_MAX_POLYGONS = 65535;
-constexpr double IMPORT_EXTENT = 200.0;     // the largest side of an imported object
+constexpr double IMPORT_EXTENT = 200.0;  // the largest side of an imported object
 
 struct ImportOptions {
-  int colour = -1;     // 1..15 forces one colour on every face; -1 maps the materials
-  bool flip = false;   // turn every face the other way
+  int colour = -1;    // 1..15 forces one colour on every face; -1 maps the materials
+  bool flip = false;  // turn every face the other way
 };
 
 struct ImportReport {
-  int fanned = 0;      // faces of more than 9 vertices, cut into fans
-  int dropped = 0;     // faces left with fewer than 3 distinct corners, dropped
-  bool turned = false; // a closed model that faced inward, turned outward
-  std::string error;   // set when the import failed
+  int fanned = 0;       // faces of more than 9 vertices, cut into fans
+  int concave = 0;      // concave faces, cut into triangles
+  int dropped = 0;      // faces left with fewer than 3 distinct corners, dropped
+  bool turned = false;  // a closed model that faced inward, turned outward
+  std::string error;    // set when the import failed
 };
 
 // Reads path into mesh, centred and scaled to IMPORT_EXTENT; false with report.error set.

@@ -62,7 +62,8 @@ int main(int argc, char** argv) {
   }
   bool geo = ends_with(out, ".GEO");
   if (!geo && !ends_with(out, ".GEM")) {
-    std::fprintf(stderr, "zolt-import: %s: the output name must end in .GEO or .GEM\n", out.c_str());
+    std::fprintf(stderr, "zolt-import: %s: the output name must end in .GEO or .GEM\n",
+                 out.c_str());
     return 2;
   }
   Mesh mesh;
@@ -75,8 +76,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zolt-import: cannot write %s\n", out.c_str());
     return 1;
   }
-  std::printf("%s: %zu vertices, %zu polygons", out.c_str(), mesh.vertices.size(), mesh.faces.size());
+  std::printf("%s: %zu vertices, %zu polygons", out.c_str(), mesh.vertices.size(),
+              mesh.faces.size());
   if (report.fanned > 0) std::printf(", %d large faces cut into fans", report.fanned);
+  if (report.concave > 0) std::printf(", %d concave faces cut into triangles", report.concave);
   if (report.dropped > 0) std::printf(", %d degenerate faces dropped", report.dropped);
   if (report.turned) std::printf(", faces turned outward");
   std::printf("\n");

@@ -27,17 +27,22 @@ Mesh make_house() {
   // Walls 4 x 2 x 3 with gables up to a ridge at 3.2; the roof overhangs the gables.
   Mesh mesh;
   auto v = [&](double x, double y, double z) { return add_vertex(mesh, {x, y, z}); };
-  int front = add_face(mesh, {v(-2, 0, 1.5), v(2, 0, 1.5), v(2, 2, 1.5), v(-2, 2, 1.5)}, 8, {0, 0, 1});
-  int back = add_face(mesh, {v(-2, 0, -1.5), v(2, 0, -1.5), v(2, 2, -1.5), v(-2, 2, -1.5)}, 8, {0, 0, -1});
+  int front =
+      add_face(mesh, {v(-2, 0, 1.5), v(2, 0, 1.5), v(2, 2, 1.5), v(-2, 2, 1.5)}, 8, {0, 0, 1});
+  int back =
+      add_face(mesh, {v(-2, 0, -1.5), v(2, 0, -1.5), v(2, 2, -1.5), v(-2, 2, -1.5)}, 8, {0, 0, -1});
   for (int side = -1; side <= 1; side += 2) {
     double x = 2.0 * side;
-    int gable = add_face(mesh, {v(x, 0, -1.5), v(x, 0, 1.5), v(x, 2, 1.5), v(x, 3.2, 0), v(x, 2, -1.5)},
-                         14, {double(side), 0, 0});
+    int gable =
+        add_face(mesh, {v(x, 0, -1.5), v(x, 0, 1.5), v(x, 2, 1.5), v(x, 3.2, 0), v(x, 2, -1.5)}, 14,
+                 {double(side), 0, 0});
     add_window(mesh, gable, {x, 1.2, 0}, {0, 0, 1}, {0, 1, 0});
   }
   add_face(mesh, {v(-2, 0, -1.5), v(2, 0, -1.5), v(2, 0, 1.5), v(-2, 0, 1.5)}, 7, {0, -1, 0});
-  add_face(mesh, {v(-2.3, 1.8, 1.8), v(2.3, 1.8, 1.8), v(2.3, 3.3, 0), v(-2.3, 3.3, 0)}, 12, {0, 1, 1});
-  add_face(mesh, {v(-2.3, 1.8, -1.8), v(2.3, 1.8, -1.8), v(2.3, 3.3, 0), v(-2.3, 3.3, 0)}, 12, {0, 1, -1});
+  add_face(mesh, {v(-2.3, 1.8, 1.8), v(2.3, 1.8, 1.8), v(2.3, 3.3, 0), v(-2.3, 3.3, 0)}, 12,
+           {0, 1, 1});
+  add_face(mesh, {v(-2.3, 1.8, -1.8), v(2.3, 1.8, -1.8), v(2.3, 3.3, 0), v(-2.3, 3.3, 0)}, 12,
+           {0, 1, -1});
   // The door: a frame drawn as an outline only, over the door itself.
   Vec z = {0, 0, 1}, x = {1, 0, 0}, y = {0, 1, 0};
   add_detail(mesh, front, {add_vertex(mesh, {0.25, 0.7, 1.5})}, 14);  // the door knob
@@ -48,11 +53,16 @@ Mesh make_house() {
   // A chimney standing through the back slope, and an aerial on it.
   double cx = 1.2, lo = 2.4, hi = 3.6;
   auto c = [&](double dx, double h, double dz) { return v(cx + dx, h, -0.9 + dz); };
-  add_face(mesh, {c(-0.25, lo, 0.25), c(0.25, lo, 0.25), c(0.25, hi, 0.25), c(-0.25, hi, 0.25)}, 4, z);
-  add_face(mesh, {c(-0.25, lo, -0.25), c(0.25, lo, -0.25), c(0.25, hi, -0.25), c(-0.25, hi, -0.25)}, 4, z * -1.0);
-  add_face(mesh, {c(0.25, lo, -0.25), c(0.25, lo, 0.25), c(0.25, hi, 0.25), c(0.25, hi, -0.25)}, 4, x);
-  add_face(mesh, {c(-0.25, lo, -0.25), c(-0.25, lo, 0.25), c(-0.25, hi, 0.25), c(-0.25, hi, -0.25)}, 4, x * -1.0);
-  add_face(mesh, {c(-0.25, hi, -0.25), c(0.25, hi, -0.25), c(0.25, hi, 0.25), c(-0.25, hi, 0.25)}, 5, y);
+  add_face(mesh, {c(-0.25, lo, 0.25), c(0.25, lo, 0.25), c(0.25, hi, 0.25), c(-0.25, hi, 0.25)}, 4,
+           z);
+  add_face(mesh, {c(-0.25, lo, -0.25), c(0.25, lo, -0.25), c(0.25, hi, -0.25), c(-0.25, hi, -0.25)},
+           4, z * -1.0);
+  add_face(mesh, {c(0.25, lo, -0.25), c(0.25, lo, 0.25), c(0.25, hi, 0.25), c(0.25, hi, -0.25)}, 4,
+           x);
+  add_face(mesh, {c(-0.25, lo, -0.25), c(-0.25, lo, 0.25), c(-0.25, hi, 0.25), c(-0.25, hi, -0.25)},
+           4, x * -1.0);
+  add_face(mesh, {c(-0.25, hi, -0.25), c(0.25, hi, -0.25), c(0.25, hi, 0.25), c(-0.25, hi, 0.25)},
+           5, y);
   add_mark(mesh, {c(0, hi, 0), c(0, hi + 0.8, 0)}, 8);
   add_mark(mesh, {c(-0.3, hi + 0.6, 0), c(0.3, hi + 0.6, 0)}, 8);
   translate(mesh, {0, -2.2, 0});  // turn about the middle of the house
@@ -120,7 +130,8 @@ Mesh make_orbits() {
   const int colours[3] = {9, 10, 14};
   for (int r = 0; r < 3; ++r) {
     double tilt = PI * r / 3;
-    Vec u = {std::cos(tilt), 0, std::sin(tilt)}, v = {-std::sin(tilt) * 0.5, std::sqrt(0.75), std::cos(tilt) * 0.5};
+    Vec u = {std::cos(tilt), 0, std::sin(tilt)},
+        v = {-std::sin(tilt) * 0.5, std::sqrt(0.75), std::cos(tilt) * 0.5};
     std::vector<int> ring;
     for (int i = 0; i < 36; ++i) {
       double a = 2 * PI * i / 36;
@@ -130,8 +141,10 @@ Mesh make_orbits() {
     for (int k = 0; k < 3; ++k) add_mark(mesh, {ring[(12 * k + 4 * r) % 36]}, 8);
   }
   for (int i = 0; i < 80; ++i) {  // evenly spread: the golden-angle spiral
-    double y = 1.0 - 2.0 * (i + 0.5) / 80, r = std::sqrt(1 - y * y), a = i * PI * (3 - std::sqrt(5.0));
-    add_mark(mesh, {add_vertex(mesh, Vec{r * std::cos(a), y, r * std::sin(a)} * 5.0)}, i % 3 == 0 ? 14 : 8);
+    double y = 1.0 - 2.0 * (i + 0.5) / 80, r = std::sqrt(1 - y * y),
+           a = i * PI * (3 - std::sqrt(5.0));
+    add_mark(mesh, {add_vertex(mesh, Vec{r * std::cos(a), y, r * std::sin(a)} * 5.0)},
+             i % 3 == 0 ? 14 : 8);
   }
   return mesh;
 }

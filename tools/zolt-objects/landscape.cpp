@@ -15,7 +15,9 @@ constexpr double CELL = 2.0;
 constexpr double GROUND = -4.5;
 constexpr int WATER = -98;  // the lake surface, in twentieths
 
-bool in_town(double x, double z) { return x >= -14 && x <= 6 && z >= -4 && z <= 12; }
+bool in_town(double x, double z) {
+  return x >= -14 && x <= 6 && z >= -4 && z <= 12;
+}
 
 // Height in twentieths of a unit, so that flat cells are recognised exactly.
 int height_at(double x, double z) {
@@ -43,17 +45,23 @@ void add_tower(Mesh& mesh, double x, double z, double height, int colour) {
   struct Wall {
     double ax, az, bx, bz;
     Vec out;
-  } walls[4] = {{-w, w, w, w, {0, 0, 1}}, {w, -w, -w, -w, {0, 0, -1}},
-                {w, w, w, -w, {1, 0, 0}}, {-w, -w, -w, w, {-1, 0, 0}}};
+  } walls[4] = {{-w, w, w, w, {0, 0, 1}},
+                {w, -w, -w, -w, {0, 0, -1}},
+                {w, w, w, -w, {1, 0, 0}},
+                {-w, -w, -w, w, {-1, 0, 0}}};
   for (const Wall& wall : walls) {
-    int face = add_face(mesh, {v(wall.ax, lo, wall.az), v(wall.bx, lo, wall.bz), v(wall.bx, hi, wall.bz),
-                               v(wall.ax, hi, wall.az)}, colour, wall.out);
+    int face = add_face(mesh,
+                        {v(wall.ax, lo, wall.az), v(wall.bx, lo, wall.bz), v(wall.bx, hi, wall.bz),
+                         v(wall.ax, hi, wall.az)},
+                        colour, wall.out);
     for (double y = lo + 0.6; y + 0.5 < hi; y += 0.9) {
       for (double t : {0.3, 0.7}) {
         double cx = wall.ax + (wall.bx - wall.ax) * t, cz = wall.az + (wall.bz - wall.az) * t;
         double ex = (wall.bx - wall.ax) * 0.1, ez = (wall.bz - wall.az) * 0.1;
-        add_detail(mesh, face, {v(cx - ex, y, cz - ez), v(cx + ex, y, cz + ez), v(cx + ex, y + 0.45, cz + ez),
-                                v(cx - ex, y + 0.45, cz - ez)}, 14);
+        add_detail(mesh, face,
+                   {v(cx - ex, y, cz - ez), v(cx + ex, y, cz + ez), v(cx + ex, y + 0.45, cz + ez),
+                    v(cx - ex, y + 0.45, cz - ez)},
+                   14);
       }
     }
   }
@@ -79,8 +87,10 @@ Mesh make_valley() {
     for (int j = 0; j < CELLS; ++j) {
       int a = grid[i][j], b = grid[i + 1][j], c = grid[i + 1][j + 1], d = grid[i][j + 1];
       bool flat = h[i][j] + h[i + 1][j + 1] == h[i + 1][j] + h[i][j + 1];
-      bool water = h[i][j] == WATER && h[i + 1][j] == WATER && h[i + 1][j + 1] == WATER && h[i][j + 1] == WATER;
-      int colour = ground_colour((h[i][j] + h[i + 1][j] + h[i + 1][j + 1] + h[i][j + 1]) / 4, water, i, j);
+      bool water = h[i][j] == WATER && h[i + 1][j] == WATER && h[i + 1][j + 1] == WATER &&
+                   h[i][j + 1] == WATER;
+      int colour =
+          ground_colour((h[i][j] + h[i + 1][j] + h[i + 1][j + 1] + h[i][j + 1]) / 4, water, i, j);
       if (!flat) {  // a bent cell is laid as two triangles, which are flat
         add_face(mesh, {a, b, c}, colour, up);
         add_face(mesh, {a, c, d}, colour, up);
@@ -91,13 +101,17 @@ Mesh make_valley() {
       int face = add_face(mesh, {a, b, c, d}, road ? 7 : colour, up);
       if (!road) continue;
       double y = GROUND;
-      add_detail(mesh, face, {add_vertex(mesh, {x0 + 0.3, y, z0 + 1}), add_vertex(mesh, {x0 + 1.3, y, z0 + 1})}, 14);
-      add_detail(mesh, face, {add_vertex(mesh, {x0, y, z0 + 0.4}), add_vertex(mesh, {x0 + CELL, y, z0 + 0.4}),
-                              add_vertex(mesh, {x0 + CELL, y, z0 + 1.6}), add_vertex(mesh, {x0, y, z0 + 1.6})}, 5);
+      add_detail(mesh, face,
+                 {add_vertex(mesh, {x0 + 0.3, y, z0 + 1}), add_vertex(mesh, {x0 + 1.3, y, z0 + 1})},
+                 14);
+      add_detail(mesh, face,
+                 {add_vertex(mesh, {x0, y, z0 + 0.4}), add_vertex(mesh, {x0 + CELL, y, z0 + 0.4}),
+                  add_vertex(mesh, {x0 + CELL, y, z0 + 1.6}), add_vertex(mesh, {x0, y, z0 + 1.6})},
+                 5);
     }
   }
-  const double towers[][4] = {{-11, 0, 5.5, 7},  {-7, 9, 4.0, 13}, {-3, 1, 6.5, 7},
-                              {1, 9, 4.5, 13},   {3, 0, 3.0, 6},   {-11, 9, 3.5, 6}};
+  const double towers[][4] = {{-11, 0, 5.5, 7}, {-7, 9, 4.0, 13}, {-3, 1, 6.5, 7},
+                              {1, 9, 4.5, 13},  {3, 0, 3.0, 6},   {-11, 9, 3.5, 6}};
   for (const auto& t : towers) add_tower(mesh, t[0], t[1], t[2], static_cast<int>(t[3]));
   return mesh;
 }

@@ -14,10 +14,11 @@ struct Entry {
 };
 
 const Entry LIBRARY[] = {
-    {"geo/TORUS10M.GEO", make_torus}, {"geo/DIE.GEO", make_die},       {"geo/HOUSE.GEO", make_house},
-    {"geo/STAR.GEO", make_star},      {"geo/SADDLE.GEO", make_saddle}, {"geo/ORBITS.GEO", make_orbits},
-    {"geo/VALLEY.GEO", make_valley},  {"gem/SPHERE.GEM", make_icosphere}, {"gem/KNOT.GEM", make_knot},
-    {"gem/VASE.GEM", make_vase},
+    {"geo/TORUS10M.GEO", make_torus}, {"geo/DIE.GEO", make_die},
+    {"geo/HOUSE.GEO", make_house},    {"geo/STAR.GEO", make_star},
+    {"geo/SADDLE.GEO", make_saddle},  {"geo/ORBITS.GEO", make_orbits},
+    {"geo/VALLEY.GEO", make_valley},  {"gem/SPHERE.GEM", make_icosphere},
+    {"gem/KNOT.GEM", make_knot},      {"gem/VASE.GEM", make_vase},
 };
 
 bool write_text(const std::filesystem::path& path, const std::string& text) {

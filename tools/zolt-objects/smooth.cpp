@@ -11,7 +11,9 @@ namespace {
 
 constexpr double PI = 3.14159265358979323846;
 
-Vec unit(Vec v) { return v * (1.0 / std::sqrt(dot(v, v))); }
+Vec unit(Vec v) {
+  return v * (1.0 / std::sqrt(dot(v, v)));
+}
 
 }  // namespace
 
@@ -19,13 +21,14 @@ Mesh make_icosphere() {
   // An icosahedron whose faces are cut in four, five times over: 20,480 triangles.
   Mesh mesh;
   const double t = (1.0 + std::sqrt(5.0)) / 2.0;
-  const double corners[12][3] = {{-1, t, 0}, {1, t, 0}, {-1, -t, 0}, {1, -t, 0}, {0, -1, t}, {0, 1, t},
-                                 {0, -1, -t}, {0, 1, -t}, {t, 0, -1}, {t, 0, 1}, {-t, 0, -1}, {-t, 0, 1}};
+  const double corners[12][3] = {{-1, t, 0}, {1, t, 0}, {-1, -t, 0}, {1, -t, 0},
+                                 {0, -1, t}, {0, 1, t}, {0, -1, -t}, {0, 1, -t},
+                                 {t, 0, -1}, {t, 0, 1}, {-t, 0, -1}, {-t, 0, 1}};
   for (const auto& c : corners) add_vertex(mesh, unit({c[0], c[1], c[2]}));
-  std::vector<std::vector<int>> faces = {{0, 11, 5}, {0, 5, 1},  {0, 1, 7},   {0, 7, 10}, {0, 10, 11},
-                                         {1, 5, 9},  {5, 11, 4}, {11, 10, 2}, {10, 7, 6}, {7, 1, 8},
-                                         {3, 9, 4},  {3, 4, 2},  {3, 2, 6},   {3, 6, 8},  {3, 8, 9},
-                                         {4, 9, 5},  {2, 4, 11}, {6, 2, 10},  {8, 6, 7},  {9, 8, 1}};
+  std::vector<std::vector<int>> faces = {
+      {0, 11, 5},  {0, 5, 1},  {0, 1, 7},  {0, 7, 10}, {0, 10, 11}, {1, 5, 9}, {5, 11, 4},
+      {11, 10, 2}, {10, 7, 6}, {7, 1, 8},  {3, 9, 4},  {3, 4, 2},   {3, 2, 6}, {3, 6, 8},
+      {3, 8, 9},   {4, 9, 5},  {2, 4, 11}, {6, 2, 10}, {8, 6, 7},   {9, 8, 1}};
   for (int level = 0; level < 5; ++level) {
     std::map<std::pair<int, int>, int> middles;
     auto middle = [&](int a, int b) {
@@ -56,9 +59,12 @@ Mesh make_knot() {
   std::vector<Vec> centres;
   for (int i = 0; i < steps; ++i) {
     double t = 2.0 * PI * i / steps;
-    Vec c = {std::sin(t) + 2 * std::sin(2 * t), std::cos(t) - 2 * std::cos(2 * t), -std::sin(3 * t)};
-    Vec d1 = {std::cos(t) + 4 * std::cos(2 * t), -std::sin(t) + 4 * std::sin(2 * t), -3 * std::cos(3 * t)};
-    Vec d2 = {-std::sin(t) - 8 * std::sin(2 * t), -std::cos(t) + 8 * std::cos(2 * t), 9 * std::sin(3 * t)};
+    Vec c = {std::sin(t) + 2 * std::sin(2 * t), std::cos(t) - 2 * std::cos(2 * t),
+             -std::sin(3 * t)};
+    Vec d1 = {std::cos(t) + 4 * std::cos(2 * t), -std::sin(t) + 4 * std::sin(2 * t),
+              -3 * std::cos(3 * t)};
+    Vec d2 = {-std::sin(t) - 8 * std::sin(2 * t), -std::cos(t) + 8 * std::cos(2 * t),
+              9 * std::sin(3 * t)};
     Vec tangent = unit(d1), binormal = unit(cross(d1, d2)), normal = cross(binormal, tangent);
     centres.push_back(c);
     for (int j = 0; j < sides; ++j) {
@@ -92,7 +98,8 @@ Mesh make_vase() {
   for (int i = 0; i < rings; ++i) {
     for (int j = 0; j < around; ++j) {
       int k = (j + 1) % around;
-      int a = i * around + j, b = i * around + k, c = (i + 1) * around + k, d = (i + 1) * around + j;
+      int a = i * around + j, b = i * around + k, c = (i + 1) * around + k,
+          d = (i + 1) * around + j;
       Vec mid = (mesh.vertices[a] + mesh.vertices[c]) * 0.5;
       add_face(mesh, {a, b, c, d}, 1, {mid.x, 0, mid.z});
     }

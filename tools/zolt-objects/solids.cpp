@@ -14,7 +14,8 @@ std::vector<int> add_ring(Mesh& mesh, Vec centre, Vec u, Vec v, double radius, i
   std::vector<int> ring;
   for (int i = 0; i < count; ++i) {
     double a = phase + 2.0 * PI * i / count;
-    ring.push_back(add_vertex(mesh, centre + u * (radius * std::cos(a)) + v * (radius * std::sin(a))));
+    ring.push_back(
+        add_vertex(mesh, centre + u * (radius * std::cos(a)) + v * (radius * std::sin(a))));
   }
   return ring;
 }
@@ -55,22 +56,26 @@ Mesh make_torus() {
 
 Mesh make_die() {
   // Opposite faces add up to seven; pips are octagons drawn over the outlined faces.
-  static const int pips[6][6][2] = {
-      {{0, 0}}, {{-1, -1}, {1, 1}}, {{-1, -1}, {0, 0}, {1, 1}},
-      {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}}, {{-1, -1}, {1, -1}, {0, 0}, {-1, 1}, {1, 1}},
-      {{-1, -1}, {-1, 0}, {-1, 1}, {1, -1}, {1, 0}, {1, 1}}};
+  static const int pips[6][6][2] = {{{0, 0}},
+                                    {{-1, -1}, {1, 1}},
+                                    {{-1, -1}, {0, 0}, {1, 1}},
+                                    {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}},
+                                    {{-1, -1}, {1, -1}, {0, 0}, {-1, 1}, {1, 1}},
+                                    {{-1, -1}, {-1, 0}, {-1, 1}, {1, -1}, {1, 0}, {1, 1}}};
   struct Side {
     Vec normal, u, v;
     int value;
-  } sides[6] = {{{0, 0, 1}, {1, 0, 0}, {0, 1, 0}, 1},  {{0, 0, -1}, {1, 0, 0}, {0, 1, 0}, 6},
-                {{1, 0, 0}, {0, 0, 1}, {0, 1, 0}, 2},  {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}, 5},
-                {{0, 1, 0}, {1, 0, 0}, {0, 0, 1}, 3},  {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}, 4}};
+  } sides[6] = {{{0, 0, 1}, {1, 0, 0}, {0, 1, 0}, 1}, {{0, 0, -1}, {1, 0, 0}, {0, 1, 0}, 6},
+                {{1, 0, 0}, {0, 0, 1}, {0, 1, 0}, 2}, {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}, 5},
+                {{0, 1, 0}, {1, 0, 0}, {0, 0, 1}, 3}, {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}, 4}};
   Mesh mesh;
   for (const Side& side : sides) {
-    int face = add_face(mesh, add_rect(mesh, side.normal, side.u, side.v, 1.0, 1.0), 8 | 0x20, side.normal);
+    int face = add_face(mesh, add_rect(mesh, side.normal, side.u, side.v, 1.0, 1.0), 8 | 0x20,
+                        side.normal);
     int pip_colour = side.value == 1 ? 12 : 5;
     for (int k = 0; k < side.value; ++k) {
-      Vec at = side.normal + side.u * (0.5 * pips[side.value - 1][k][0]) + side.v * (0.5 * pips[side.value - 1][k][1]);
+      Vec at = side.normal + side.u * (0.5 * pips[side.value - 1][k][0]) +
+               side.v * (0.5 * pips[side.value - 1][k][1]);
       add_detail(mesh, face, add_ring(mesh, at, side.u, side.v, 0.17, 8, PI / 8), pip_colour);
     }
   }

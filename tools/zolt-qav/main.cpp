@@ -47,12 +47,6 @@ bool same_name(const char* a, const char* b) {
   }
 }
 
-int find_member(const char* name) {
-  for (int i = 0; i < resource_archive.count; ++i)
-    if (same_name(name, resource_archive.directory[i].name)) return i;
-  return -1;
-}
-
 bool read_whole(const std::string& path, std::vector<uint8_t>& out, std::string& error) {
   FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) {
@@ -102,7 +96,7 @@ int add(const char* path, int count, char** files) {
     NewMember m{slash == std::string::npos ? file : file.substr(slash + 1), {}};
     std::string error;
     if (m.name.empty() || m.name.size() > 12) error = "member names are 1 to 12 characters: " + file;
-    else if (find_member(m.name.c_str()) >= 0) error = std::string(path) + " already holds " + m.name;
+    else if (archive_find(m.name.c_str()) >= 0) error = std::string(path) + " already holds " + m.name;
     for (const NewMember& other : members)
       if (error.empty() && same_name(other.name.c_str(), m.name.c_str())) error = m.name + " is named twice";
     if (error.empty()) read_whole(file, m.data, error);
@@ -155,7 +149,7 @@ int extract(const char* path, int count, char** names) {
     for (int i = 0; i < resource_archive.count && status == 0; ++i) status = extract_one(i);
   } else {
     for (int i = 0; i < count && status == 0; ++i) {
-      const int index = find_member(names[i]);
+      const int index = archive_find(names[i]);
       status = index < 0 ? fail(std::string(path) + " has no member " + names[i]) : extract_one(index);
     }
   }

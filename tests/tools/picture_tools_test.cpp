@@ -1,0 +1,184 @@
+// zolt-qav and zolt-pcx from the command line: exit status, messages and the files made.
+
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/wait.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "gfx2d/archive.h"
+#include "gfx2d/pcx.h"
+#include "gfx2d/scratch_dir.h"
+#include "pcx_write.h"
+#include "platform/mem.h"
+#include "system_palette.h"
+
+namespace {
+
+const std::string BIN = std::string(ZOLT_BINARY_DIR) + "/bin/";
+
+struct ToolRun {
+  int status;
+  std::string out, err;
+};
+
+// Runs a tool in the current folder and collects what it printed.
+ToolRun run(const std::string& command) {
+  const int raw = std::system((BIN + command + " >out.txt 2>err.txt").c_str());
+  auto slurp = [](const char* name) {
+    std::ifstream in(name);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  };
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp("out.txt"), slurp("err.txt")};
+}
+
+TEST(ZoltQav, AddListExtract) {
+  ScratchDir dir;
+  write_file("one.txt", "first member");
+  write_file("TWO.BIN", std::string("\0\1\2", 3));
+  ToolRun r = run("zolt-qav add new.qav one.txt TWO.BIN");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "lo writo\nahora!!\n1412 0 0\n1424 1412 12\n");
+  r = run("zolt-qav list new.qav");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "one.txt              12 bytes at 1412\nTWO.BIN               3 bytes at 1424\n");
+  std::filesystem::create_directory("x");
+  std::filesystem::current_path("x");
+  r = run("zolt-qav extract ../new.qav two.bin");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(read_file("TWO.BIN"), read_file("../TWO.BIN"));
+  EXPECT_FALSE(file_exists("one.txt"));
+  r = run("zolt-qav extract ../new.qav");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(read_file("one.txt"), read_file("../one.txt"));
+}
+
+TEST(ZoltQav, RefusalsAreClearAndChangeNothing) {
+  ScratchDir dir;
+  write_file("a.txt", "a");
+  write_file("long_name_of_file.txt", "b");
+  ASSERT_EQ(run("zolt-qav add arch.qav a.txt").status, 0);
+  const auto before = read_file("arch.qav");
+  write_file("bad.qav", "no");
+  write_file("c.txt", "c");
+  std::filesystem::create_directory("sub");
+  write_file("sub/C.TXT", "C");
+  const struct {
+    std::string command, message;
+  } cases[] = {
+      {"zolt-qav", "usage: zolt-qav list ARCHIVE"},
+      {"zolt-qav list", "usage:"},
+      {"zolt-qav frobnicate arch.qav", "usage:"},
+      {"zolt-qav list missing.qav", "zolt-qav: cannot open missing.qav"},
+      {"zolt-qav list bad.qav", "zolt-qav: bad.qav is damaged"},
+      {"zolt-qav add arch.qav a.txt", "zolt-qav: arch.qav already holds a.txt"},
+      {"zolt-qav add arch.qav long_name_of_file.txt", "member names are 1 to 12 characters"},
+      {"zolt-qav add arch.qav nothere.txt", "zolt-qav: cannot open nothere.txt"},
+      {"zolt-qav add arch.qav c.txt sub/C.TXT", "zolt-qav: C.TXT is named twice"},
+      {"zolt-qav extract arch.qav b.txt", "zolt-qav: arch.qav has no member b.txt"},
+  };
+  for (const auto& c : cases) {
+    const ToolRun r = run(c.command);
+    EXPECT_EQ(r.status, 1) << c.command;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.command << ": " << r.err;
+  }
+  EXPECT_EQ(read_file("arch.qav"), before);
+  EXPECT_EQ(run("zolt-qav --help").status, 0);
+}
+
+TEST(ZoltQav, ExtractWritesOnlyIntoTheCurrentFolder) {
+  ScratchDir dir;
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(archive_open("evil.qav", "w+b"), 0);
+  ASSERT_EQ(archive_add_member("../x.txt", "x", 1), 0);
+  ASSERT_EQ(archive_add_member("..\\y.txt", "y", 1), 0);
+  archive_close();
+  testing::internal::GetCapturedStdout();
+  std::filesystem::create_directory("in");
+  std::filesystem::current_path("in");
+  const ToolRun r = run("zolt-qav extract ../evil.qav");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("refusing to extract ../x.txt"), std::string::npos) << r.err;
+  EXPECT_FALSE(file_exists("../x.txt"));
+}
+
+// Writes a true-colour PNG with an alpha channel.
+void write_rgba_png(const char* path, int w, int h, const std::vector<uint8_t>& rgba) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = png_uint_32(w);
+  image.height = png_uint_32(h);
+  image.format = PNG_FORMAT_RGBA;
+  ASSERT_NE(png_image_write_to_file(&image, path, 0, rgba.data(), 0, nullptr), 0);
+}
+
+TEST(ZoltPcx, IndexedPicturesKeepTheirIndices) {
+  ScratchDir dir;
+  std::vector<uint8_t> pixels(37 * 5);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i * 11);
+  uint8_t palette[768];
+  for (int i = 0; i < 768; ++i) palette[i] = uint8_t(255 - i % 256);
+  ASSERT_TRUE(write_bytes("in.pcx", pcx_encode(pixels.data(), 37, 5, palette)));
+  ToolRun r = run("zolt-pcx to-png in.pcx mid.png");
+  ASSERT_EQ(r.status, 0) << r.err;
+  r = run("zolt-pcx from-png mid.png out.pcx");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(read_file("out.pcx"), read_file("in.pcx"));
+}
+
+TEST(ZoltPcx, TrueColourGoesToTheNearestSystemColour) {
+  ScratchDir dir;
+  uint8_t p[768];
+  geo_system_palette_8bit(p);
+  // entry, or -1 for a transparent pixel; colours given as the palette's own, or near them.
+  const int entries[] = {3, 4, 6, 16, 100, 255, -1, 15, 7, 200};
+  std::vector<uint8_t> rgba;
+  for (int e : entries) {
+    if (e < 0) {
+      rgba.insert(rgba.end(), {10, 200, 30, 0});
+    } else {
+      const int nudge = e == 100 ? 1 : 0;  // one step off still lands on it
+      rgba.insert(rgba.end(), {uint8_t(p[3 * e] + nudge), p[3 * e + 1], p[3 * e + 2], 255});
+    }
+  }
+  write_rgba_png("colour.png", 10, 1, rgba);
+  const ToolRun r = run("zolt-pcx from-png colour.png colour.pcx");
+  ASSERT_EQ(r.status, 0) << r.err;
+  uint8_t* out = nullptr;
+  uint16_t w = 0, h = 0;
+  ASSERT_EQ(load_pcx("colour.pcx", &out, &w, &h, nullptr, nullptr), 0);
+  // A colour that several entries share takes the lowest of them, never the transparent
+  // 0: opaque black is 15, the yellows are 7, and 255's grey is also entry 137.
+  const std::vector<uint8_t> expected = {3, 4, 6, 16, 100, 137, 0, 15, 7, 200};
+  EXPECT_EQ(std::vector<uint8_t>(out, out + 10), expected);
+  mem_free(out);
+}
+
+TEST(ZoltPcx, Refusals) {
+  ScratchDir dir;
+  write_file("text.png", "not a png");
+  write_file("text.pcx", std::string(900, 'x'));
+  const struct {
+    std::string command, message;
+  } cases[] = {
+      {"zolt-pcx", "usage: zolt-pcx to-png"},
+      {"zolt-pcx to-png nothere.pcx x.png", "zolt-pcx: nothere.pcx cannot be opened"},
+      {"zolt-pcx to-png text.pcx x.png", "zolt-pcx: text.pcx does not have 8 bits per pixel"},
+      {"zolt-pcx from-png text.png x.pcx", "zolt-pcx: text.png is not a readable PNG"},
+      {"zolt-pcx from-png nothere.png x.pcx", "zolt-pcx: cannot open nothere.png"},
+  };
+  for (const auto& c : cases) {
+    const ToolRun r = run(c.command);
+    EXPECT_EQ(r.status, 1) << c.command;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.command << ": " << r.err;
+  }
+  EXPECT_FALSE(file_exists("x.png"));
+  EXPECT_FALSE(file_exists("x.pcx"));
+}
+
+}  // namespace
