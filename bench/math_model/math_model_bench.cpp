@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "math3d/transform.h"
+#include "render/render_internal.h"
 #include "math3d/trig.h"
 #include "model/geometry.h"
 #include "model/object.h"
@@ -109,20 +110,6 @@ BENCHMARK(BM_PrepareBumpyGridInserting)->UseManualTime()->Unit(benchmark::kMilli
 BENCHMARK(BM_PrepareBumpyGridAppending)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PrepareFlatGrid)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// Stand-in for the renderer's point transform: 64-bit sums of 64-bit products, rounded to
-// the nearest integer with halves going up, plus the integer translation row.
-void transform_fixed(const int32_t (*in)[3], int32_t (*out)[3], int count) {
-  transform_prepare_fixed();
-  const int32_t(&f)[4][4] = current_transform->fixed;
-  for (int i = 0; i < count; ++i)
-    for (int c = 0; c < 3; ++c) {
-      const int64_t s = static_cast<int64_t>(in[i][0]) * f[0][c] +
-                        static_cast<int64_t>(in[i][1]) * f[1][c] +
-                        static_cast<int64_t>(in[i][2]) * f[2][c];
-      out[i][c] = static_cast<int32_t>((s >> 14) + ((s >> 13) & 1) + f[3][c]);
-    }
-}
-
 void BM_TransformPoints(benchmark::State& state) {
   constexpr int COUNT = 65535;
   std::vector<std::array<int32_t, 3>> in(COUNT), out(COUNT);
@@ -142,7 +129,7 @@ void BM_TransformPoints(benchmark::State& state) {
   double op_seconds = 0, sum_seconds = 0;
   for (auto _ : state) {
     auto start = Clock::now();
-    transform_fixed(src, dst, COUNT);
+    transform_points(dst, src, COUNT);
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
     const double op = seconds_since(start);

@@ -10,15 +10,25 @@
 void transform_points(int32_t (*out)[3], const int32_t (*in)[3], int32_t count) {
   if (count <= 0) return;
   transform_prepare_fixed();
+  // The matrix is copied into locals: the output may lie anywhere, so reading it through
+  // the transform would reload it for every point.
   const int32_t(*f)[4] = current_transform->fixed;
+  const int64_t m00 = f[0][0], m01 = f[0][1], m02 = f[0][2];
+  const int64_t m10 = f[1][0], m11 = f[1][1], m12 = f[1][2];
+  const int64_t m20 = f[2][0], m21 = f[2][1], m22 = f[2][2];
+  const int64_t t0 = f[3][0], t1 = f[3][1], t2 = f[3][2];
+  // Rounded to the nearest integer, halves up; the translation row is unscaled.
+  auto round = [](int64_t s, int64_t t) {
+    return static_cast<int32_t>((s >> 14) + ((s >> 13) & 1) + t);
+  };
   for (int32_t i = 0; i < count; ++i) {
     const int64_t x = in[i][0], y = in[i][1], z = in[i][2];
-    for (int c = 0; c < 3; ++c) {
-      const int64_t s = x * f[0][c] + y * f[1][c] + z * f[2][c];
-      // Rounded to the nearest integer, halves up; the translation row is unscaled.
-      const int64_t rounded = (s >> 14) + ((s >> 13) & 1) + f[3][c];
-      out[i][c] = static_cast<int32_t>(rounded);
-    }
+    const int32_t a = round(x * m00 + y * m10 + z * m20, t0);
+    const int32_t b = round(x * m01 + y * m11 + z * m21, t1);
+    const int32_t c = round(x * m02 + y * m12 + z * m22, t2);
+    out[i][0] = a;
+    out[i][1] = b;
+    out[i][2] = c;
   }
 }
 
