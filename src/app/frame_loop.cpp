@@ -145,7 +145,7 @@ bool run_frame(FrameLoopState& state) {
   }
   const int32_t item = static_cast<int16_t>(choice & 0xFFFF);
   const int32_t sub = static_cast<int16_t>(static_cast<uint32_t>(choice) >> 16);
-  if (choice != -1 && item >= MENU_OPEN && item <= MENU_QUIT && !run_command(state, item, sub)) {
+  if (item >= MENU_OPEN && item <= MENU_QUIT && !run_command(state, item, sub)) {
     return false;
   }
   about_step(state.about_effect);
