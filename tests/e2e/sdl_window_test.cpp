@@ -3,7 +3,6 @@
 // pixel) must hold the same indices as the headless capture of the same input. The
 // frame-rate line at the top is left out: the real clock makes it differ.
 #include <gtest/gtest.h>
-#include <png.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "app/viewer_run.h"
+#include "support/png_read.h"
 
 namespace fs = std::filesystem;
 
@@ -23,36 +23,7 @@ namespace {
 
 constexpr int TEXT_ROWS = 16;  // the frame-rate line and the status line above it
 
-struct Picture {
-  int width = 0, height = 0;
-  std::vector<uint8_t> indices;
-};
-
-// Reads an 8-bit indexed PNG's palette indices.
-bool read_indexed_png(const std::string& path, Picture& picture) {
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return false;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  bool ok = false;
-  if (setjmp(png_jmpbuf(png)) == 0) {
-    png_init_io(png, file);
-    png_read_info(png, info);
-    picture.width = static_cast<int>(png_get_image_width(png, info));
-    picture.height = static_cast<int>(png_get_image_height(png, info));
-    if (png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE &&
-        png_get_bit_depth(png, info) == 8) {
-      picture.indices.resize(static_cast<size_t>(picture.width) * picture.height);
-      std::vector<png_bytep> rows(picture.height);
-      for (int y = 0; y < picture.height; ++y) rows[y] = &picture.indices[size_t(y) * picture.width];
-      png_read_image(png, rows.data());
-      ok = true;
-    }
-  }
-  png_destroy_read_struct(&png, &info, nullptr);
-  std::fclose(file);
-  return ok;
-}
+using Picture = IndexedPng;
 
 bool have(const char* program) {
   return std::system(("command -v " + std::string(program) + " >/dev/null 2>&1").c_str()) == 0;
@@ -92,9 +63,9 @@ TEST(SdlWindow, RightClickMenuMatchesTheHeadlessRun) {
   ASSERT_TRUE(found) << read_file(dir + "/viewer.log");
 
   Picture shot;
-  ASSERT_TRUE(read_indexed_png(dir + "/shots/zolt_0000.png", shot)) << read_file(dir + "/viewer.log");
-  ASSERT_EQ(shot.width, 1600);
-  ASSERT_EQ(shot.height, 1200);
+  ASSERT_TRUE(read_png(dir + "/shots/zolt_0000.png", shot)) << read_file(dir + "/viewer.log");
+  ASSERT_EQ(shot.width, 1600u);
+  ASSERT_EQ(shot.height, 1200u);
 
   std::ofstream(dir + "/menu.input") << "0 mouse 0 320 100\n50 mouse 2 320 100\n"
                                         "60 mouse 0 320 100\n";
@@ -103,7 +74,7 @@ TEST(SdlWindow, RightClickMenuMatchesTheHeadlessRun) {
                                         "ZOLT_CAPTURE_EVERY=119"});
   ASSERT_EQ(headless.exit_status, 0) << headless.output;
   Picture frame;
-  ASSERT_TRUE(read_indexed_png(dir + "/head119.png", frame));
+  ASSERT_TRUE(read_png(dir + "/head119.png", frame));
   int differing = 0;
   for (int y = TEXT_ROWS; y < 200; ++y) {
     for (int x = 0; x < 320; ++x) {

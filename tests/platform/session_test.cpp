@@ -1,5 +1,4 @@
 // A run's hooks: environment checks, frame limit, scripted input, frame log and capture.
-#include <png.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -9,6 +8,7 @@
 #include <sstream>
 #include <vector>
 
+#include "support/png_read.h"
 #include "platform/capture.h"
 #include "platform/clock.h"
 #include "platform/crc32.h"
@@ -234,35 +234,6 @@ TEST_F(SessionTest, FrameLogHasOneLinePerPresentWithTheCurrentFrameAndNote) {
   EXPECT_NE(want[1].substr(11, 8), want[0].substr(11, 8));  // the palette CRC moved
 }
 
-// Reads an 8-bit palette PNG: dimensions, indices and palette.
-bool read_indexed_png(const std::string& path, int* w, int* h, std::vector<uint8_t>* indices,
-                      std::vector<png_color>* palette) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(f);
-    return false;
-  }
-  png_init_io(png, f);
-  png_read_info(png, info);
-  *w = static_cast<int>(png_get_image_width(png, info));
-  *h = static_cast<int>(png_get_image_height(png, info));
-  bool ok = png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE &&
-            png_get_bit_depth(png, info) == 8;
-  png_colorp colours = nullptr;
-  int count = 0;
-  png_get_PLTE(png, info, &colours, &count);
-  palette->assign(colours, colours + count);
-  indices->assign(static_cast<size_t>(*w) * *h, 0);
-  for (int y = 0; y < *h; ++y) png_read_row(png, indices->data() + static_cast<size_t>(y) * *w, nullptr);
-  png_destroy_read_struct(&png, &info, nullptr);
-  std::fclose(f);
-  return ok;
-}
-
 TEST_F(SessionTest, CaptureWritesEveryNthFrameWithExactIndices) {
   TempFolder dir;
   std::string pattern = dir / "f%03d.png";
@@ -278,20 +249,18 @@ TEST_F(SessionTest, CaptureWritesEveryNthFrameWithExactIndices) {
   for (const char* name : {"f001.png", "f003.png"}) {
     EXPECT_EQ(std::fopen((dir / name).c_str(), "rb"), nullptr) << name;
   }
-  int w = 0, h = 0;
-  std::vector<uint8_t> indices;
-  std::vector<png_color> palette;
-  ASSERT_TRUE(read_indexed_png(dir / "f004.png", &w, &h, &indices, &palette));
-  EXPECT_EQ(w, 320);
-  EXPECT_EQ(h, 200);
-  EXPECT_EQ(std::memcmp(indices.data(), pixels, 64000), 0);
-  ASSERT_EQ(palette.size(), 256u);
-  EXPECT_EQ(palette[254].red, 255);
-  EXPECT_EQ(palette[254].green, 130);
-  EXPECT_EQ(palette[254].blue, 4);
-  EXPECT_EQ(palette[255].blue, 255);
-  ASSERT_TRUE(read_indexed_png(dir / "f000.png", &w, &h, &indices, &palette));
-  EXPECT_EQ(indices[0], 0);
+  IndexedPng png;
+  ASSERT_TRUE(read_png(dir / "f004.png", png));
+  EXPECT_EQ(png.width, 320u);
+  EXPECT_EQ(png.height, 200u);
+  EXPECT_EQ(std::memcmp(png.indices.data(), pixels, 64000), 0);
+  ASSERT_EQ(png.palette.size(), 256u);
+  EXPECT_EQ(png.palette[254].red, 255);
+  EXPECT_EQ(png.palette[254].green, 130);
+  EXPECT_EQ(png.palette[254].blue, 4);
+  EXPECT_EQ(png.palette[255].blue, 255);
+  ASSERT_TRUE(read_png(dir / "f000.png", png));
+  EXPECT_EQ(png.indices[0], 0);
 }
 
 TEST_F(SessionTest, CaptureIntoAMissingFolderSaysSoOnceAndTheRunGoesOn) {
@@ -368,18 +337,16 @@ TEST(Screenshot, NumberedScaledFiveBySixIntoANewFolder) {
   std::remove((dir / "a/b/zolt_0001.png").c_str());
   ASSERT_EQ(screenshot_save(folder.c_str(), pixels.data(), palette.data(), path, sizeof path), 0);
   EXPECT_EQ(std::string(path), dir / "a/b/zolt_0001.png");  // the first free number
-  int w, h;
-  std::vector<uint8_t> indices;
-  std::vector<png_color> pal;
-  ASSERT_TRUE(read_indexed_png(path, &w, &h, &indices, &pal));
-  ASSERT_EQ(w, 1600);
-  ASSERT_EQ(h, 1200);
+  IndexedPng png;
+  ASSERT_TRUE(read_png(path, png));
+  ASSERT_EQ(png.width, 1600u);
+  ASSERT_EQ(png.height, 1200u);
   for (int y : {0, 5, 6, 1199}) {
     for (int x : {0, 4, 5, 1599}) {
-      EXPECT_EQ(indices[static_cast<size_t>(y) * 1600 + x], pixels[(y / 6) * 320 + x / 5]);
+      EXPECT_EQ(png.indices[static_cast<size_t>(y) * 1600 + x], pixels[(y / 6) * 320 + x / 5]);
     }
   }
-  EXPECT_EQ(pal[250].red, 255);
+  EXPECT_EQ(png.palette[250].red, 255);
 }
 
 }  // namespace

@@ -2,12 +2,12 @@
 // palette), and the frame-rate line of --frames.
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "support/png_read.h"
 #include "../render/object_files.h"
 #include "platform/crc32.h"
 
@@ -41,40 +41,7 @@ ToolRun run(const std::string& args) {
   return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out.c_str()), slurp(err.c_str())};
 }
 
-struct Picture {
-  png_uint_32 width = 0, height = 0;
-  int colour_type = -1;
-  std::vector<uint8_t> indices;
-  std::vector<png_color> palette;
-};
-
-bool read_png(const char* path, Picture& p) {
-  FILE* f = std::fopen(path, "rb");
-  if (!f) return false;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(f);
-    return false;
-  }
-  png_init_io(png, f);
-  png_read_info(png, info);
-  p.width = png_get_image_width(png, info);
-  p.height = png_get_image_height(png, info);
-  p.colour_type = png_get_color_type(png, info);
-  png_colorp palette = nullptr;
-  int entries = 0;
-  png_get_PLTE(png, info, &palette, &entries);
-  p.palette.assign(palette, palette + entries);
-  p.indices.resize(static_cast<size_t>(p.width) * p.height);
-  std::vector<png_bytep> rows(p.height);
-  for (png_uint_32 y = 0; y < p.height; ++y) rows[y] = p.indices.data() + y * p.width;
-  png_read_image(png, rows.data());
-  png_destroy_read_struct(&png, &info, nullptr);
-  std::fclose(f);
-  return true;
-}
+using Picture = IndexedPng;
 
 TEST(ZoltRender, RefusesBadArgumentsAndFilesWithStatusOne) {
   const std::string torus = own("TORUS.GEO"), not_geo = own("NOTGEO.GEO");
@@ -107,7 +74,7 @@ TEST(ZoltRender, WritesTheFrameWithTheDisplayPalette) {
   const ToolRun r = run(torus + " " + png + " --yaw 30 --pitch 40 --shading lambert");
   ASSERT_EQ(r.status, 0) << r.err;
   Picture p;
-  ASSERT_TRUE(read_png(png.c_str(), p));
+  ASSERT_TRUE(read_png(png, p));
   EXPECT_EQ(p.width, 320u);
   EXPECT_EQ(p.height, 200u);
   EXPECT_EQ(p.colour_type, PNG_COLOR_TYPE_PALETTE);
@@ -132,7 +99,7 @@ TEST(ZoltRender, ReportsTheRateOfTurningFrames) {
   EXPECT_EQ(r.out.rfind("5 frames in ", 0), 0u) << r.out;
   EXPECT_NE(r.out.find(" frames/sec\n"), std::string::npos) << r.out;
   Picture p;
-  ASSERT_TRUE(read_png(png.c_str(), p));
+  ASSERT_TRUE(read_png(png, p));
   EXPECT_EQ(p.palette[200].red, 255);  // the red ramp of GEM objects: (63, 6, 6)
   EXPECT_EQ(p.palette[200].green, 24);
 }
