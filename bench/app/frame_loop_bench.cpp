@@ -50,7 +50,8 @@ void BM_WholeFrameAgainstFramePass(benchmark::State& state) {
     pass += std::chrono::duration<double>(end - middle).count();
   }
   state.counters["polygons"] = current_object.polygon_count;
-  state.counters["frame_pass_us"] = benchmark::Counter(pass * 1e6, benchmark::Counter::kAvgIterations);
+  state.counters["frame_pass_us"] =
+      benchmark::Counter(pass * 1e6, benchmark::Counter::kAvgIterations);
   state.counters["vs_frame_pass"] = pass > 0 ? whole / pass : 0;
 }
 BENCHMARK(BM_WholeFrameAgainstFramePass)->Unit(benchmark::kMicrosecond);

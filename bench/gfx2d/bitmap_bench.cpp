@@ -35,18 +35,24 @@ struct Frames {
 
 void BM_bitmap_copy(benchmark::State& state) {
   Frames f;
-  run_against(state, "x_memcpy", [&] {
-    bitmap_copy(f.dest, f.source, 0, 0);
-    benchmark::ClobberMemory();
-  }, [&] { f.memcpy_frame(); });
+  run_against(
+      state, "x_memcpy",
+      [&] {
+        bitmap_copy(f.dest, f.source, 0, 0);
+        benchmark::ClobberMemory();
+      },
+      [&] { f.memcpy_frame(); });
 }
 
 void BM_bitmap_copy_transparent(benchmark::State& state) {
   Frames f;
-  run_against(state, "x_memcpy", [&] {
-    bitmap_copy_transparent(f.dest, f.source, 0, 0);
-    benchmark::ClobberMemory();
-  }, [&] { f.memcpy_frame(); });
+  run_against(
+      state, "x_memcpy",
+      [&] {
+        bitmap_copy_transparent(f.dest, f.source, 0, 0);
+        benchmark::ClobberMemory();
+      },
+      [&] { f.memcpy_frame(); });
 }
 
 // Scale 10 enlarges a 25x16 source over the whole frame; 128 copies a frame at natural size.
@@ -59,10 +65,13 @@ void BM_bitmap_copy_scaled(benchmark::State& state) {
   const int16_t x = int16_t(160 - w / 2), y = int16_t(100 - h / 2);
   bitmap_alloc(small, uint16_t(w), uint16_t(h), 8, nullptr);
   std::memcpy(small.pixels, f.source.pixels, size_t(w) * h);
-  run_against(state, "x_memcpy", [&] {
-    bitmap_copy_scaled(f.dest, small, x, y, int16_t(scale));
-    benchmark::ClobberMemory();
-  }, [&] { f.memcpy_frame(); });
+  run_against(
+      state, "x_memcpy",
+      [&] {
+        bitmap_copy_scaled(f.dest, small, x, y, int16_t(scale));
+        benchmark::ClobberMemory();
+      },
+      [&] { f.memcpy_frame(); });
   bitmap_free(&small);
 }
 

@@ -23,7 +23,8 @@ std::string picture_file() {
   std::vector<uint8_t> pixels(320 * 200);
   for (int y = 0; y < 200; ++y)
     for (int x = 0; x < 320; ++x)
-      pixels[size_t(y) * 320 + x] = y < 100 ? uint8_t(1 + x / 40 + y / 25) : uint8_t((x * 7 + y * 13) % 251);
+      pixels[size_t(y) * 320 + x] =
+          y < 100 ? uint8_t(1 + x / 40 + y / 25) : uint8_t((x * 7 + y * 13) % 251);
   uint8_t palette[768] = {};
   write_bytes(path, pcx_encode(pixels.data(), 320, 200, palette));
   return path;
@@ -32,16 +33,19 @@ std::string picture_file() {
 void BM_load_pcx(benchmark::State& state) {
   const std::string path = picture_file();
   std::vector<uint8_t> bytes(1 << 20);
-  run_against(state, "x_fread", [&] {
-    uint8_t* pixels = nullptr;
-    load_pcx(path.c_str(), &pixels, nullptr, nullptr, nullptr, nullptr);
-    benchmark::DoNotOptimize(pixels);
-    mem_free(pixels);
-  }, [&] {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    benchmark::DoNotOptimize(std::fread(bytes.data(), 1, bytes.size(), f));
-    std::fclose(f);
-  });
+  run_against(
+      state, "x_fread",
+      [&] {
+        uint8_t* pixels = nullptr;
+        load_pcx(path.c_str(), &pixels, nullptr, nullptr, nullptr, nullptr);
+        benchmark::DoNotOptimize(pixels);
+        mem_free(pixels);
+      },
+      [&] {
+        FILE* f = std::fopen(path.c_str(), "rb");
+        benchmark::DoNotOptimize(std::fread(bytes.data(), 1, bytes.size(), f));
+        std::fclose(f);
+      });
   std::remove(path.c_str());
 }
 
@@ -57,13 +61,16 @@ void BM_draw_text(benchmark::State& state) {
   bitmap_clear(dest);
   const char* line = "The quick brown fox jumps over the lazy dog 123456789";  // 53 characters
   const size_t pixels = std::strlen(line) * 6 * 7;
-  run_against(state, "x_memset", [&] {
-    draw_text(font, dest, 0, 20, line, 3);
-    benchmark::ClobberMemory();
-  }, [&] {
-    std::memset(dest.pixels + 320 * 100, 3, pixels);
-    benchmark::ClobberMemory();
-  });
+  run_against(
+      state, "x_memset",
+      [&] {
+        draw_text(font, dest, 0, 20, line, 3);
+        benchmark::ClobberMemory();
+      },
+      [&] {
+        std::memset(dest.pixels + 320 * 100, 3, pixels);
+        benchmark::ClobberMemory();
+      });
   bitmap_free(&dest);
   bitmap_free(&font);
 }

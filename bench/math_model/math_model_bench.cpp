@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "math3d/transform.h"
-#include "render/render_internal.h"
 #include "math3d/trig.h"
 #include "model/geometry.h"
 #include "model/object.h"
+#include "render/render_internal.h"
 
 namespace {
 

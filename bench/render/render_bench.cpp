@@ -106,7 +106,8 @@ void frame_pass(benchmark::State& state) {
   state.counters["polygons"] = object.polygon_count;
   state.counters["drawn"] = context.draw_count;
   state.counters["vs_frame_copy"] = floor_time > 0 ? frame_time / floor_time : 0;
-  state.counters["ns_per_polygon"] = frame_time * 1e9 / (static_cast<double>(frames) * object.polygon_count);
+  state.counters["ns_per_polygon"] =
+      frame_time * 1e9 / (static_cast<double>(frames) * object.polygon_count);
   render_detach(context, object);
   render_release(context);
   object_free(&object);

@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char* reason = nullptr;
     if (script_parse_line(line, &event, &reason) < 0 && !reason) __builtin_trap();
     char name[64];
-    if (capture_pattern_check(line) == 0) capture_pattern_format(line, 4294967295u, name, sizeof name);
+    if (capture_pattern_check(line) == 0)
+      capture_pattern_format(line, 4294967295u, name, sizeof name);
     start = end + 1;
   }
   return 0;

@@ -31,9 +31,10 @@ RenderContext scene;
 
 namespace {
 
-MenuItem control_menu[] = {
-    {"", 3, nullptr}, {"See Object  ", 0, nullptr}, {"Flying Skate", 0, nullptr},
-    {"Cockpit", 0, nullptr}};
+MenuItem control_menu[] = {{"", 3, nullptr},
+                           {"See Object  ", 0, nullptr},
+                           {"Flying Skate", 0, nullptr},
+                           {"Cockpit", 0, nullptr}};
 MenuItem rendering_menu[] = {{"", 3, nullptr},
                              {"Lambert Shading", 0, nullptr},
                              {"Gouraud Shading", 0, nullptr},

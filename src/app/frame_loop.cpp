@@ -117,12 +117,11 @@ void close_menu() {
 
 void set_frame_note(const FrameLoopState& state) {
   char note[160];
-  std::snprintf(note, sizeof note,
-                "mode=%d shading=%d yaw=%.9g pitch=%.9g cam_x=%d cam_z=%d menu=%d demo=%d",
-                view_state.control_mode, static_cast<int>(view_state.shading_mode),
-                static_cast<double>(view_state.yaw), static_cast<double>(view_state.pitch),
-                view_state.cam_x, view_state.cam_z, static_cast<int>(main_menu.state),
-                static_cast<int>(state.demo));
+  std::snprintf(
+      note, sizeof note, "mode=%d shading=%d yaw=%.9g pitch=%.9g cam_x=%d cam_z=%d menu=%d demo=%d",
+      view_state.control_mode, static_cast<int>(view_state.shading_mode),
+      static_cast<double>(view_state.yaw), static_cast<double>(view_state.pitch), view_state.cam_x,
+      view_state.cam_z, static_cast<int>(main_menu.state), static_cast<int>(state.demo));
   platform_set_frame_note(note);
 }
 

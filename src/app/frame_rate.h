@@ -9,9 +9,9 @@ constexpr int FRAME_WINDOW = 10;
 constexpr int32_t FREEZE_BELOW = 100;  // fps_tenths under which an open menu freezes the scene
 
 struct FrameRateMeter {
-  uint16_t window_frame = 0;       // frame number inside the current window, 0..9
-  int32_t window_ticks = 0;        // ticks spent inside the frames of the current window
-  int32_t last_window_ticks = 0;   // window_ticks of the last complete window
+  uint16_t window_frame = 0;      // frame number inside the current window, 0..9
+  int32_t window_ticks = 0;       // ticks spent inside the frames of the current window
+  int32_t last_window_ticks = 0;  // window_ticks of the last complete window
 };
 
 // Start of a frame's measured time, at tick t.

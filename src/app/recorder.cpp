@@ -114,11 +114,11 @@ bool read_count(FILE* file, long& left, size_t sample_size, int32_t& count) {
   uint8_t b[4];
   if (left < 4 || std::fread(b, 1, 4, file) != 4) return false;
   left -= 4;
-  count = static_cast<int32_t>(static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
-                               static_cast<uint32_t>(b[2]) << 16 |
-                               static_cast<uint32_t>(b[3]) << 24);
-  return count > 0 && static_cast<unsigned long>(count) * sample_size <=
-                          static_cast<unsigned long>(left);
+  count =
+      static_cast<int32_t>(static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
+                           static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24);
+  return count > 0 &&
+         static_cast<unsigned long>(count) * sample_size <= static_cast<unsigned long>(left);
 }
 
 template <typename T>
@@ -227,7 +227,9 @@ void recorder_play() {
   }
 }
 
-void recorder_stop() { recorder_mode = REC_IDLE; }
+void recorder_stop() {
+  recorder_mode = REC_IDLE;
+}
 
 void recorder_free() {
   release(recorder.x);
@@ -235,4 +237,6 @@ void recorder_free() {
   release(recorder.buttons);
 }
 
-bool recorder_at_end() { return recorder.buttons.position >= recorder.buttons.limit; }
+bool recorder_at_end() {
+  return recorder.buttons.position >= recorder.buttons.limit;
+}

@@ -24,7 +24,7 @@ struct RecordStream {
 };
 
 struct Recorder {
-  RecordStream<int16_t> x;        // raw driver x values (0..639, not halved)
+  RecordStream<int16_t> x;  // raw driver x values (0..639, not halved)
   RecordStream<int16_t> y;
   RecordStream<uint8_t> buttons;  // low 8 bits of the driver's button word
 };

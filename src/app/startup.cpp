@@ -17,10 +17,18 @@
 
 namespace {
 
-int16_t open_pressed() { return pointer_buttons == MOUSE_RIGHT; }
-int16_t select_pressed() { return pointer_buttons == MOUSE_LEFT; }
-int16_t menu_pointer_x() { return pointer_x; }
-int16_t menu_pointer_y() { return pointer_y; }
+int16_t open_pressed() {
+  return pointer_buttons == MOUSE_RIGHT;
+}
+int16_t select_pressed() {
+  return pointer_buttons == MOUSE_LEFT;
+}
+int16_t menu_pointer_x() {
+  return pointer_x;
+}
+int16_t menu_pointer_y() {
+  return pointer_y;
+}
 
 void setup_main_menu() {
   main_menu.font = &ui_font;

@@ -87,7 +87,9 @@ int create_empty(const char* path) {
   return std::fclose(file) == 0 && written == 0 ? 0 : -1;
 }
 
-bool is_archive(FILE* handle) { return handle && handle == resource_archive.file; }
+bool is_archive(FILE* handle) {
+  return handle && handle == resource_archive.file;
+}
 
 // Member names compare case-insensitively for the ASCII letters only, exactly otherwise.
 bool same_name(const char* a, const char* b) {

@@ -9,7 +9,7 @@
 constexpr int ARCHIVE_MAX_ENTRIES = 64;
 constexpr int ARCHIVE_ENTRY_BYTES = 22;
 constexpr int ARCHIVE_DIRECTORY_BYTES = ARCHIVE_MAX_ENTRIES * ARCHIVE_ENTRY_BYTES;  // 1408
-constexpr int32_t ARCHIVE_DATA_START = 4 + ARCHIVE_DIRECTORY_BYTES;                // 1412
+constexpr int32_t ARCHIVE_DATA_START = 4 + ARCHIVE_DIRECTORY_BYTES;                 // 1412
 
 struct ArchiveEntry {
   char name[14];   // NUL-terminated 8.3 name, 1 to 12 characters

@@ -146,8 +146,7 @@ void resample_row(uint8_t* __restrict to, const uint8_t* __restrict from,
 
 }  // namespace
 
-void bitmap_copy_scaled(Bitmap& dest, const Bitmap& source, int16_t x, int16_t y,
-                        int16_t scale) {
+void bitmap_copy_scaled(Bitmap& dest, const Bitmap& source, int16_t x, int16_t y, int16_t scale) {
   if (!source.rows || !dest.rows || scale <= 0) return;
   const int w = source.width;
   const int h = source.height;
@@ -225,8 +224,7 @@ void draw_vline(Bitmap& bitmap, int16_t x, int16_t y0, int16_t y1, uint8_t colou
 void fill_rect(Bitmap& bitmap, int16_t x0, int16_t y0, int16_t x1, int16_t y1, uint8_t colour) {
   if (x0 > x1) std::swap(x0, x1);
   if (y0 > y1) std::swap(y0, y1);
-  for (int y = y0; y <= y1; ++y)
-    std::memset(bitmap.rows[y] + x0, colour, size_t(x1 - x0) + 1);
+  for (int y = y0; y <= y1; ++y) std::memset(bitmap.rows[y] + x0, colour, size_t(x1 - x0) + 1);
 }
 
 void recolour_rect(Bitmap& bitmap, int16_t x0, int16_t y0, int16_t x1, int16_t y1,

@@ -7,8 +7,8 @@
 
 #include "platform/bitmap.h"
 
-constexpr int16_t SCALE_UNITY = 128;          // bitmap_copy_scaled: natural size
-constexpr int SCALED_MAX_COLUMNS = 320;       // the zoomed copy never writes beyond
+constexpr int16_t SCALE_UNITY = 128;     // bitmap_copy_scaled: natural size
+constexpr int SCALED_MAX_COLUMNS = 320;  // the zoomed copy never writes beyond
 
 // A cockpit picture with one precomputed span of columns per row.
 struct CockpitOverlay : Bitmap {

@@ -41,8 +41,8 @@ void draw_text(const Font& font, Bitmap& dest, int16_t x, int16_t y, const char*
   // The first glyph must fit wholly left of the last column, or nothing is drawn.
   if (left + font.glyph_width >= dest.width) return;
   for (const char* p = text; *p; ++p) {
-    blit_glyph(font, glyph_cell(static_cast<unsigned char>(*p)) * font.glyph_width, 0, dest,
-               left, top, font.glyph_width, font.glyph_height, colour);
+    blit_glyph(font, glyph_cell(static_cast<unsigned char>(*p)) * font.glyph_width, 0, dest, left,
+               top, font.glyph_width, font.glyph_height, colour);
     left += font.glyph_width;
     if (left >= dest.width) break;
   }

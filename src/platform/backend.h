@@ -21,7 +21,7 @@ struct Backend {
   void (*pump)();           // turns pending events into input calls
   // Waits up to timeout_ms for an event; false when waiting can never bring input.
   bool (*wait_event)(int timeout_ms);
-  uint64_t (*now_ns)();     // monotonic time in nanoseconds
+  uint64_t (*now_ns)();  // monotonic time in nanoseconds
 };
 
 const Backend* backend_headless();
@@ -37,8 +37,8 @@ uint32_t display_palette_version();
 bool display_is_open();
 
 // Input calls made by a backend.
-void input_feed_key(int code);          // a character code 1..255
-void input_feed_extended(int scan);     // a key without a character: 0, then the scan code
+void input_feed_key(int code);       // a character code 1..255
+void input_feed_extended(int scan);  // a key without a character: 0, then the scan code
 // Pointer in driver units (x 0..639, y 0..199 over the picture; beyond it when outside).
 void input_feed_pointer_absolute(int x, int y);
 void input_feed_pointer_relative(int dx, int dy);

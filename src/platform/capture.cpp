@@ -68,7 +68,9 @@ int expand(const char* pattern, uint32_t frame, char* out, size_t size) {
 
 }  // namespace
 
-int capture_pattern_check(const char* pattern) { return expand(pattern, 0, nullptr, 0); }
+int capture_pattern_check(const char* pattern) {
+  return expand(pattern, 0, nullptr, 0);
+}
 
 int capture_pattern_format(const char* pattern, uint32_t frame, char* out, size_t size) {
   if (!size) return -1;

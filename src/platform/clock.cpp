@@ -38,7 +38,9 @@ void set_tick_rate(int32_t rate) {
   tick_origin_ns = backend_current()->now_ns();
 }
 
-uint32_t clock_now() { return static_cast<uint32_t>(elapsed_since(origin_ns) / NS_PER_HUNDREDTH); }
+uint32_t clock_now() {
+  return static_cast<uint32_t>(elapsed_since(origin_ns) / NS_PER_HUNDREDTH);
+}
 
 // A rate of 0 or below counts nothing.
 uint32_t ticks_now() {

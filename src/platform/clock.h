@@ -6,8 +6,8 @@
 
 constexpr int32_t DEFAULT_TICK_RATE = 100;
 
-extern int32_t tick_rate;            // ticks per second chosen by set_tick_rate
-extern volatile uint32_t tick_count; // ticks counted since set_tick_rate (rates other than 100)
+extern int32_t tick_rate;             // ticks per second chosen by set_tick_rate
+extern volatile uint32_t tick_count;  // ticks counted since set_tick_rate (rates other than 100)
 
 void set_tick_rate(int32_t rate);
 uint32_t ticks_now();

@@ -19,10 +19,18 @@ uint8_t video_mode = VIDEO_MODE_TEXT;
 
 Bitmap screen{SCREEN_WIDTH, SCREEN_HEIGHT, 8, 0, video_memory, screen_rows};
 
-const uint8_t* display_video_memory() { return video_memory; }
-const uint8_t* display_palette() { return palette; }
-uint32_t display_palette_version() { return palette_version; }
-bool display_is_open() { return video_mode == VIDEO_MODE_320X200; }
+const uint8_t* display_video_memory() {
+  return video_memory;
+}
+const uint8_t* display_palette() {
+  return palette;
+}
+uint32_t display_palette_version() {
+  return palette_version;
+}
+bool display_is_open() {
+  return video_mode == VIDEO_MODE_320X200;
+}
 
 void display_reset() {
   if (display_is_open()) backend_current()->close_display();

@@ -4,12 +4,13 @@
 // kept as written, so a new file is created with the name the program gave.
 #include "platform/dos_file.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <dirent.h>
-#include <sys/stat.h>
 
 #include "platform/mem.h"
 
@@ -17,7 +18,9 @@ namespace {
 
 constexpr size_t MAX_PATH_BYTES = PATH_MAX;
 
-char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+char ascii_upper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 bool same_ignoring_case(const char* a, const char* b, size_t b_length) {
   size_t i = 0;
@@ -36,8 +39,10 @@ bool exists(const char* path) {
 // in the folder path[0..start), when there is one.
 void match_component(char* path, size_t start, size_t length) {
   char folder[MAX_PATH_BYTES];
-  if (start == 0) std::strcpy(folder, ".");
-  else if (start == 1) std::strcpy(folder, "/");
+  if (start == 0)
+    std::strcpy(folder, ".");
+  else if (start == 1)
+    std::strcpy(folder, "/");
   else {
     std::memcpy(folder, path, start - 1);
     folder[start - 1] = '\0';

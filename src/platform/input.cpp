@@ -29,7 +29,9 @@ struct MouseState {
 KeyQueue keys;
 MouseState mouse;
 
-int clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
+int clamp(int v, int lo, int hi) {
+  return v < lo ? lo : v > hi ? hi : v;
+}
 
 // Keeps the pointer over the picture and inside the range set by mouse_set_range.
 void place(int x, int y) {
@@ -65,7 +67,9 @@ void input_set_mouse(uint16_t buttons, int x, int y) {
   place(x, y);
 }
 
-void input_feed_key(int code) { push_back(code); }
+void input_feed_key(int code) {
+  push_back(code);
+}
 
 void input_feed_extended(int scan) {
   if (keys.count + 2 > QUEUE_SIZE) return;
@@ -98,8 +102,12 @@ int mouse_reset() {
 }
 
 // The program draws its own pointer; these only keep the driver's cursor state.
-void mouse_show() { mouse.shown = true; }
-void mouse_hide() { mouse.shown = false; }
+void mouse_show() {
+  mouse.shown = true;
+}
+void mouse_hide() {
+  mouse.shown = false;
+}
 
 void mouse_read(uint16_t* buttons, int16_t* x, int16_t* y) {
   if (buttons) *buttons = mouse.buttons;
@@ -107,7 +115,9 @@ void mouse_read(uint16_t* buttons, int16_t* x, int16_t* y) {
   if (y) *y = static_cast<int16_t>(mouse.y);
 }
 
-uint16_t mouse_buttons() { return mouse.buttons; }
+uint16_t mouse_buttons() {
+  return mouse.buttons;
+}
 
 void mouse_set_range(int16_t x_min, int16_t y_min, int16_t x_max, int16_t y_max) {
   mouse.x_min = x_min < x_max ? x_min : x_max;

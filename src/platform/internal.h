@@ -5,12 +5,12 @@
 
 struct PlatformConfig;
 
-void display_reset();                 // text mode, blank picture, black palette
+void display_reset();  // text mode, blank picture, black palette
 void input_reset(const PlatformConfig& config, bool scripted_mouse);
-void input_push_front(int code);      // a key ahead of every waiting one
+void input_push_front(int code);                       // a key ahead of every waiting one
 void input_set_mouse(uint16_t buttons, int x, int y);  // scripted pointer, clamped to the range
 // The clock counts from now (and so does the counter of set_tick_rate); the tick rate is
 // kept, or unset when keep_rate is false.
 void clock_restart(bool keep_rate);
-void session_frame_presented();       // the frame log line and capture of a presented frame
-void headless_configure(int fps);     // frame time of the virtual clock (0 = 1/70 s)
+void session_frame_presented();    // the frame log line and capture of a presented frame
+void headless_configure(int fps);  // frame time of the virtual clock (0 = 1/70 s)

@@ -6,7 +6,7 @@
 namespace {
 long allocation_count = 0;
 long live_blocks = 0;
-long fail_at = 0;    // allocation number that fails, 0 = none
+long fail_at = 0;  // allocation number that fails, 0 = none
 bool fail_from = false;
 
 // Counts one request and tells whether it must fail.
@@ -54,5 +54,9 @@ void mem_fail_from(long n) {
   fail_from = n > 0;
 }
 
-long mem_allocation_count() { return allocation_count; }
-long mem_live_blocks() { return live_blocks; }
+long mem_allocation_count() {
+  return allocation_count;
+}
+long mem_live_blocks() {
+  return live_blocks;
+}

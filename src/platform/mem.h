@@ -14,7 +14,7 @@ void* mem_realloc(void* block, size_t bytes);  // null on failure, old block kep
 void mem_free(void* block);                    // accepts null
 
 // Test hooks.
-void mem_fail_at(long n);         // the n-th allocation from now on fails (1 = the next); 0 = none
-void mem_fail_from(long n);       // the n-th allocation from now on and every later one fail
-long mem_allocation_count();      // allocation requests (alloc, calloc, realloc) made so far
-long mem_live_blocks();           // blocks obtained and not yet released
+void mem_fail_at(long n);     // the n-th allocation from now on fails (1 = the next); 0 = none
+void mem_fail_from(long n);   // the n-th allocation from now on and every later one fail
+long mem_allocation_count();  // allocation requests (alloc, calloc, realloc) made so far
+long mem_live_blocks();       // blocks obtained and not yet released

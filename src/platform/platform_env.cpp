@@ -44,20 +44,30 @@ struct Parse {
 
 int parse_words(const Parse& p, PlatformConfig* c) {
   if (const char* v = p.get("ZOLT_VIDEO")) {
-    if (!std::strcmp(v, "sdl")) c->video = VideoBackend::SDL;
-    else if (!std::strcmp(v, "headless")) c->video = VideoBackend::HEADLESS;
-    else return p.refuse("ZOLT_VIDEO", "sdl or headless", v);
+    if (!std::strcmp(v, "sdl"))
+      c->video = VideoBackend::SDL;
+    else if (!std::strcmp(v, "headless"))
+      c->video = VideoBackend::HEADLESS;
+    else
+      return p.refuse("ZOLT_VIDEO", "sdl or headless", v);
   }
   if (const char* v = p.get("ZOLT_FILTER")) {
-    if (!std::strcmp(v, "sharp")) c->filter = ScaleFilter::SHARP;
-    else if (!std::strcmp(v, "nearest")) c->filter = ScaleFilter::NEAREST;
-    else if (!std::strcmp(v, "linear")) c->filter = ScaleFilter::LINEAR;
-    else return p.refuse("ZOLT_FILTER", "sharp, nearest or linear", v);
+    if (!std::strcmp(v, "sharp"))
+      c->filter = ScaleFilter::SHARP;
+    else if (!std::strcmp(v, "nearest"))
+      c->filter = ScaleFilter::NEAREST;
+    else if (!std::strcmp(v, "linear"))
+      c->filter = ScaleFilter::LINEAR;
+    else
+      return p.refuse("ZOLT_FILTER", "sharp, nearest or linear", v);
   }
   if (const char* v = p.get("ZOLT_MOUSE")) {
-    if (!std::strcmp(v, "0")) c->mouse = false;
-    else if (!std::strcmp(v, "1")) c->mouse = true;
-    else return p.refuse("ZOLT_MOUSE", "0 (no mouse) or 1", v);
+    if (!std::strcmp(v, "0"))
+      c->mouse = false;
+    else if (!std::strcmp(v, "1"))
+      c->mouse = true;
+    else
+      return p.refuse("ZOLT_MOUSE", "0 (no mouse) or 1", v);
   }
   return 0;
 }

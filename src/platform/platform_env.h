@@ -10,12 +10,12 @@ enum class ScaleFilter : uint8_t { SHARP, NEAREST, LINEAR };
 
 struct PlatformConfig {
   VideoBackend video = VideoBackend::SDL;
-  int scale = 3;                    // window 320N x 240N
+  int scale = 3;  // window 320N x 240N
   ScaleFilter filter = ScaleFilter::SHARP;
-  int fps = 70;                     // 0 = unpaced
-  bool mouse = true;                // false: no mouse driver answers
-  bool frame_limit = false;         // ZOLT_FRAMES given
-  uint32_t frames = 0;              // frames to run when frame_limit
+  int fps = 70;              // 0 = unpaced
+  bool mouse = true;         // false: no mouse driver answers
+  bool frame_limit = false;  // ZOLT_FRAMES given
+  uint32_t frames = 0;       // frames to run when frame_limit
   uint32_t capture_every = 1;
   const char* screenshots = nullptr;  // the texts below point into the environment
   const char* input = nullptr;

@@ -1,10 +1,11 @@
 // Screenshot folder choice and numbering.
 #include "platform/screenshot.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <sys/stat.h>
 
 #include "platform/png_write.h"
 
@@ -32,10 +33,14 @@ int screenshot_folder(const char* setting, const char* (*lookup)(const char* nam
   const char* pictures = lookup("XDG_PICTURES_DIR");
   const char* home = lookup("HOME");
   int n;
-  if (setting && *setting) n = std::snprintf(out, size, "%s", setting);
-  else if (pictures && *pictures) n = std::snprintf(out, size, "%s/zolt", pictures);
-  else if (home && *home) n = std::snprintf(out, size, "%s/Pictures/zolt", home);
-  else return -1;
+  if (setting && *setting)
+    n = std::snprintf(out, size, "%s", setting);
+  else if (pictures && *pictures)
+    n = std::snprintf(out, size, "%s/zolt", pictures);
+  else if (home && *home)
+    n = std::snprintf(out, size, "%s/Pictures/zolt", home);
+  else
+    return -1;
   return n < 0 || static_cast<size_t>(n) >= size ? -1 : 0;
 }
 

@@ -13,7 +13,9 @@ namespace {
 constexpr int MAX_TOKENS = 6;
 constexpr size_t MAX_LINE = 256;
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool is_blank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 // Splits a copy of the line into blank-separated words; returns the count (MAX_TOKENS = too many).
 int split(char* text, char* words[MAX_TOKENS]) {
@@ -85,9 +87,12 @@ int script_parse_line(const char* line, ScriptEvent* event, const char** reason)
   if (!decimal(w[0], UINT32_MAX, &frame)) return *reason = "FRAME must be a whole number", -1;
   e.frame = frame;
   int r;
-  if (!std::strcmp(w[1], "mouse") && n == 5) r = parse_mouse(w, &e, reason);
-  else if (!std::strcmp(w[1], "key") && n == 3) r = parse_key(w[2], &e, reason);
-  else return *reason = form, -1;
+  if (!std::strcmp(w[1], "mouse") && n == 5)
+    r = parse_mouse(w, &e, reason);
+  else if (!std::strcmp(w[1], "key") && n == 3)
+    r = parse_key(w[2], &e, reason);
+  else
+    return *reason = form, -1;
   if (r == 1) *event = e;
   return r;
 }

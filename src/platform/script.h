@@ -21,7 +21,7 @@ struct ScriptEvent {
 struct InputScript {
   ScriptEvent* events = nullptr;  // mem_alloc'd, in file order
   size_t count = 0;
-  size_t next = 0;                // first event not yet applied
+  size_t next = 0;  // first event not yet applied
 };
 
 // Reads one line (without its newline). 1 with the event filled, 0 for a blank or

@@ -10,9 +10,9 @@
 #include "platform/backend.h"
 #include "platform/capture.h"
 #include "platform/display.h"
+#include "platform/headless/headless.h"
 #include "platform/input.h"
 #include "platform/internal.h"
-#include "platform/headless/headless.h"
 #include "platform/png_write.h"
 #include "platform/screenshot.h"
 #include "platform/script.h"
@@ -36,14 +36,18 @@ struct Session {
 
 Session session;
 
-const char* environment(const char* name) { return std::getenv(name); }
+const char* environment(const char* name) {
+  return std::getenv(name);
+}
 
 void apply_script(uint32_t frame) {
   InputScript& s = session.script;
   for (; s.next < s.count && s.events[s.next].frame <= frame; ++s.next) {
     const ScriptEvent& e = s.events[s.next];
-    if (e.kind == ScriptKind::MOUSE) input_set_mouse(e.buttons, e.x, e.y);
-    else input_feed_key(e.code);
+    if (e.kind == ScriptKind::MOUSE)
+      input_set_mouse(e.buttons, e.x, e.y);
+    else
+      input_feed_key(e.code);
   }
 }
 
@@ -87,9 +91,15 @@ void capture_frame() {
 
 }  // namespace
 
-const Backend* backend_current() { return session.backend; }
-const PlatformConfig& session_config() { return session.config; }
-bool platform_headless() { return session.backend == backend_headless(); }
+const Backend* backend_current() {
+  return session.backend;
+}
+const PlatformConfig& session_config() {
+  return session.config;
+}
+bool platform_headless() {
+  return session.backend == backend_headless();
+}
 
 int platform_init() {
   platform_shutdown();

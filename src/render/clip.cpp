@@ -36,12 +36,18 @@ int32_t coordinate(int plane, const ClipVertex& v) {
 
 int32_t bound(int plane) {
   switch (plane) {
-    case 0: return clip_window.x_min;
-    case 1: return clip_window.x_max;
-    case 2: return clip_window.y_min;
-    case 3: return clip_window.y_max;
-    case 4: return clip_window.z_near;
-    default: return clip_window.z_far;
+    case 0:
+      return clip_window.x_min;
+    case 1:
+      return clip_window.x_max;
+    case 2:
+      return clip_window.y_min;
+    case 3:
+      return clip_window.y_max;
+    case 4:
+      return clip_window.z_near;
+    default:
+      return clip_window.z_far;
   }
 }
 
@@ -116,13 +122,20 @@ int clip_plane(int plane, const ClipVertex* const* in, int in_count, const ClipV
 
 bool plane_outside(int plane, const ClipVertex& v) {
   switch (plane) {
-    case 0: return v.x < clip_window.x_min;
-    case 1: return v.x > clip_window.x_max;
-    case 2: return v.y < clip_window.y_min;
-    case 3: return v.y > clip_window.y_max;
-    case 4: return v.z < clip_window.z_near;
-    case 5: return v.z > clip_window.z_far;
-    default: return false;
+    case 0:
+      return v.x < clip_window.x_min;
+    case 1:
+      return v.x > clip_window.x_max;
+    case 2:
+      return v.y < clip_window.y_min;
+    case 3:
+      return v.y > clip_window.y_max;
+    case 4:
+      return v.z < clip_window.z_near;
+    case 5:
+      return v.z > clip_window.z_far;
+    default:
+      return false;
   }
 }
 

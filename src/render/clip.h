@@ -8,7 +8,7 @@
 
 // The bounds vertices are classified and polygons clipped against.
 struct ClipWindow {
-  int32_t x_min;   // screen x, 4 fraction bits
+  int32_t x_min;  // screen x, 4 fraction bits
   int32_t x_max;
   int32_t y_min;
   int32_t y_max;

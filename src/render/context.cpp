@@ -30,7 +30,8 @@ void render_set_viewport(RenderContext& context, int16_t width, int16_t height) 
 
 int render_reserve(RenderContext& context, int32_t entries) {
   if (entries <= 0) return -1;
-  void* grown = mem_realloc(context.draw_list, sizeof(DrawListEntry) * static_cast<size_t>(entries));
+  void* grown =
+      mem_realloc(context.draw_list, sizeof(DrawListEntry) * static_cast<size_t>(entries));
   if (!grown) return -2;
   context.draw_list = static_cast<DrawListEntry*>(grown);
   return 0;
@@ -75,9 +76,13 @@ static void use_palette(RenderContext& context, ShadePalette& palette) {
   context.palette_active = 1;
 }
 
-void render_use_ramps16(RenderContext& context) { use_palette(context, context.palette_ramps16); }
+void render_use_ramps16(RenderContext& context) {
+  use_palette(context, context.palette_ramps16);
+}
 
-void render_use_ramp128(RenderContext& context) { use_palette(context, context.palette_ramp128); }
+void render_use_ramp128(RenderContext& context) {
+  use_palette(context, context.palette_ramp128);
+}
 
 void render_clear(RenderContext& context) {
   if (context.target) bitmap_clear(*context.target);

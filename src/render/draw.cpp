@@ -57,7 +57,8 @@ void fill(RenderContext& context, FillMode mode) {
   if (clip_buffer.vertices[0].value == 0) {
     fill_flat(target, clip_buffer);  // colour 0 is drawn flat, whatever the mode
   } else if (mode == FillMode::phong) {
-    fill_phong(target, context.active_palette ? context.active_palette->levels : DEFAULT_SHADE_LEVELS,
+    fill_phong(target,
+               context.active_palette ? context.active_palette->levels : DEFAULT_SHADE_LEVELS,
                clip_buffer);
   } else if (mode == FillMode::gouraud) {
     fill_gouraud(target, clip_buffer);

@@ -15,7 +15,6 @@
 #include "render/clip.h"
 #include "render/wrap32.h"
 
-
 // One side of the polygon: the current edge and where it ends.
 template <int N>
 struct EdgeChain {

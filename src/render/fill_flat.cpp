@@ -8,14 +8,14 @@
 void fill_flat(Bitmap& target, const ClipPolygon& polygon) {
   const uint8_t colour = static_cast<uint8_t>(polygon.vertices[0].value);
   auto no_attr = [](const ClipVertex&, int) { return 0; };
-  edge_walk<0>(target, polygon, no_attr,
-               [colour](uint8_t* row, int32_t xs, int32_t len, const EdgeChain<0>&,
-                        const EdgeChain<0>&) {
-                 // Most spans of a detailed object are a few pixels: a call costs more.
-                 if (len < 16) {
-                   for (int32_t i = 0; i < len; ++i) row[xs + i] = colour;
-                 } else {
-                   std::memset(row + xs, colour, len);
-                 }
-               });
+  edge_walk<0>(
+      target, polygon, no_attr,
+      [colour](uint8_t* row, int32_t xs, int32_t len, const EdgeChain<0>&, const EdgeChain<0>&) {
+        // Most spans of a detailed object are a few pixels: a call costs more.
+        if (len < 16) {
+          for (int32_t i = 0; i < len; ++i) row[xs + i] = colour;
+        } else {
+          std::memset(row + xs, colour, len);
+        }
+      });
 }

@@ -45,8 +45,8 @@ void rotate_normals(int16_t (*out)[3], const int16_t (*in)[3], int32_t count) {
     const int32_t nx = in[i][0], ny = in[i][1], nz = in[i][2];
     int16_t turned[3];
     for (int c = 0; c < 3; ++c) {
-      const int32_t s = wrap_add(wrap_add(wrap_mul(nx, m[0][c]), wrap_mul(ny, m[1][c])),
-                                 wrap_mul(nz, m[2][c]));
+      const int32_t s =
+          wrap_add(wrap_add(wrap_mul(nx, m[0][c]), wrap_mul(ny, m[1][c])), wrap_mul(nz, m[2][c]));
       turned[c] = static_cast<int16_t>(s >> 14);
     }
     std::memcpy(out[i], turned, sizeof turned);  // out may be in
@@ -151,7 +151,8 @@ void enter_polygons(RenderContext& c, Object3D& o, float& previous_depth) {
   bool visible = false;
   for (int32_t pi = 0; pi < o.polygon_count; ++pi) {
     Polygon& p = o.polygons[pi];
-    const uint16_t k = p.vertex_count < MAX_POLYGON_VERTICES ? p.vertex_count : MAX_POLYGON_VERTICES;
+    const uint16_t k =
+        p.vertex_count < MAX_POLYGON_VERTICES ? p.vertex_count : MAX_POLYGON_VERTICES;
     // Kept on purpose: a detail polygon takes its parent's visibility and is never tested
     // itself. Splitting a concave polygon cuts off the notch triangle at its reflex corner,
     // which turns the other way: on an ordinary polygon it is culled as a back face, on a
@@ -160,8 +161,9 @@ void enter_polygons(RenderContext& c, Object3D& o, float& previous_depth) {
       visible = true;
     } else if (!(p.flags & POLY_DETAIL)) {
       visible = true;
-      if (k >= 3 && !((o.clip_codes[p.indices[0]] | o.clip_codes[p.indices[1]] |
-                        o.clip_codes[p.indices[2]]) & CLIP_NEAR)) {
+      if (k >= 3 &&
+          !((o.clip_codes[p.indices[0]] | o.clip_codes[p.indices[1]] | o.clip_codes[p.indices[2]]) &
+            CLIP_NEAR)) {
         visible = faces_camera(o, p);
       }
     }

@@ -18,7 +18,7 @@ constexpr int MAX_SCENE_OBJECTS = 100;
 constexpr int32_t DEFAULT_SHADE_LEVELS = 32;  // shade range before any palette is selected
 
 struct DrawListEntry {
-  int32_t depth;     // mean view-space z, truncated toward zero
+  int32_t depth;  // mean view-space z, truncated toward zero
   Polygon* polygon;
 };
 

@@ -45,8 +45,9 @@ struct FaceTurn {
     }
     int32_t turned[3];
     for (int c = 0; c < 3; ++c) {
-      const int32_t s = wrap_add(wrap_add(wrap_mul(p.normal[0], m[0][c]), wrap_mul(p.normal[1], m[1][c])),
-                                 wrap_mul(p.normal[2], m[2][c]));
+      const int32_t s =
+          wrap_add(wrap_add(wrap_mul(p.normal[0], m[0][c]), wrap_mul(p.normal[1], m[1][c])),
+                   wrap_mul(p.normal[2], m[2][c]));
       turned[c] = static_cast<int16_t>(s >> 14);
     }
     return shade_level(turned[0], turned[1], turned[2], top);

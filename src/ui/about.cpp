@@ -27,14 +27,15 @@ constexpr int32_t HALF_WIDTH_FACTOR = 128;
 constexpr uint16_t CLIP_OPTIONS = CLIP_UV | CLIP_SCREEN_EDGES;  // 0x040F
 
 // Top-left corner that centres the picture; halves rounded down.
-int16_t centred(int outer, int inner) { return static_cast<int16_t>((outer - inner) >> 1); }
+int16_t centred(int outer, int inner) {
+  return static_cast<int16_t>((outer - inner) >> 1);
+}
 
 void zoom_in(AboutEffect& e) {
   const int32_t divisor = e.scale >> 16;
   if (divisor > 0) {
     bitmap_copy_scaled(*e.target, *e.picture, centred(e.target->width, e.picture->width),
-                       centred(e.target->height, e.picture->height),
-                       static_cast<int16_t>(divisor));
+                       centred(e.target->height, e.picture->height), static_cast<int16_t>(divisor));
   }
   e.scale += e.scale_step;
   if ((e.scale >> 16) >= e.end_scale) {
@@ -117,7 +118,9 @@ struct Chain {
   int32_t dx, du, dv;
 };
 
-int32_t wrap32(int64_t value) { return static_cast<int32_t>(value); }
+int32_t wrap32(int64_t value) {
+  return static_cast<int32_t>(value);
+}
 
 void next_edge(Chain& chain, const ClipPolygon& polygon) {
   const int count = polygon.count;
@@ -179,8 +182,8 @@ void fill_span(Bitmap& target, const Bitmap& texture, int32_t j, const Chain& le
     return;
   }
   for (int32_t col = first; col <= b; ++col, u = add32(u, su), v = add32(v, sv)) {
-    out[col] = texture.rows[clamp(v >> 16, 0, texture.height - 1)]
-                           [clamp(u >> 16, 0, texture.width - 1)];
+    out[col] =
+        texture.rows[clamp(v >> 16, 0, texture.height - 1)][clamp(u >> 16, 0, texture.width - 1)];
   }
 }
 
@@ -226,8 +229,8 @@ void about_step(AboutEffect& effect) {
   }
 }
 
-void draw_rotated(Bitmap& target, const Bitmap& picture, int16_t cx, int16_t cy,
-                  int32_t divisor, float angle) {
+void draw_rotated(Bitmap& target, const Bitmap& picture, int16_t cx, int16_t cy, int32_t divisor,
+                  float angle) {
   if (divisor <= 0) return;
   const int32_t w = picture.width;
   const int32_t h = picture.height;

@@ -45,8 +45,8 @@ void about_start(AboutEffect& effect, Bitmap* target, Bitmap* picture, int32_t s
 // One frame of the effect; nothing while it is inactive.
 void about_step(AboutEffect& effect);
 // Draws the picture turned by angle degrees about (cx, cy), at 128 / divisor of its size.
-void draw_rotated(Bitmap& target, const Bitmap& picture, int16_t cx, int16_t cy,
-                  int32_t divisor, float angle);
+void draw_rotated(Bitmap& target, const Bitmap& picture, int16_t cx, int16_t cy, int32_t divisor,
+                  float angle);
 // Fills a convex, clockwise polygon (x, y in 1/16 pixel; u, v in 1/16 texel) with the
 // texture's pixels, unfiltered.
 void fill_textured_polygon(Bitmap& target, const Bitmap& texture, const ClipPolygon& polygon);

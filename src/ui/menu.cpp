@@ -15,9 +15,15 @@ int16_t key_is(int code) {
   if (!key_available()) return 0;
   return key_read() == code ? 1 : 0;
 }
-int16_t key_open() { return key_is('m'); }
-int16_t key_cancel() { return key_is(27); }
-int16_t key_select() { return key_is(10); }
+int16_t key_open() {
+  return key_is('m');
+}
+int16_t key_cancel() {
+  return key_is(27);
+}
+int16_t key_select() {
+  return key_is(10);
+}
 
 int pitch_of(const MenuContext& context) {
   return context.font->glyph_height + MENU_ITEM_PITCH_EXTRA;

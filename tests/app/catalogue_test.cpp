@@ -64,8 +64,8 @@ TEST(DosNames, PatternsAndEightThreeNames) {
     const char* name;
     bool matches;
   } cases[] = {
-      {"*.geo", "TORUS.GEO", true}, {"*.geo", "torus.geo", true}, {"*.geo", "TORUS.GEM", false},
-      {"*.geo", "TORUS", false},    {"*.gem", "A.GEM", true},     {"A?.GEM", "AB.GEM", true},
+      {"*.geo", "TORUS.GEO", true}, {"*.geo", "torus.geo", true},  {"*.geo", "TORUS.GEM", false},
+      {"*.geo", "TORUS", false},    {"*.gem", "A.GEM", true},      {"A?.GEM", "AB.GEM", true},
       {"A?.GEM", "ABC.GEM", false}, {"*.geo", "X.GEO.BAK", false},
   };
   for (const Case& c : cases) EXPECT_EQ(dos_name_matches(c.pattern, c.name), c.matches) << c.name;

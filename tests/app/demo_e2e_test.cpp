@@ -73,7 +73,9 @@ TEST_F(DemoTest, RecordSwitchOnlyAsFirstArgumentInLowerCaseAndWithAMouse) {
     const char* mouse;
     bool records;
   } cases[] = {
-      {"-record", "1", true},         {"-RECORD", "1", false}, {"x -record", "1", false},
+      {"-record", "1", true},
+      {"-RECORD", "1", false},
+      {"x -record", "1", false},
       {"-record", "0", false},
   };
   for (const Case& c : cases) {
@@ -92,8 +94,9 @@ TEST_F(DemoTest, RecordSwitchOnlyAsFirstArgumentInLowerCaseAndWithAMouse) {
 }
 
 TEST_F(DemoTest, LiveClickStopsTheDemoAndEscapeEndsIt) {
-  ASSERT_EQ(run({"ZOLT_FRAMES=200"}, "", "0 mouse 0 320 100\n30 mouse 1 320 100\n"
-                                         "31 mouse 0 320 100\n60 key 27\n")
+  ASSERT_EQ(run({"ZOLT_FRAMES=200"}, "",
+                "0 mouse 0 320 100\n30 mouse 1 320 100\n"
+                "31 mouse 0 320 100\n60 key 27\n")
                 .exit_status,
             0);
   const std::vector<LogLine> frames = log();

@@ -36,9 +36,9 @@ TEST_P(FrameLog, MatchesTheExpectedLog) {
   const std::string data = std::string(ZOLT_TEST_DATA) + "/app/";
   const std::string dir = copy_run_dir(run.name);
   fs::remove(fs::path(dir) / "DEMO.REC");
-  ViewerRun result = run_viewer(dir, {"ZOLT_INPUT=" + data + run.name + ".input",
-                                      "ZOLT_FRAMES=" + std::to_string(run.frames),
-                                      "ZOLT_FRAMELOG=frames.log"});
+  ViewerRun result =
+      run_viewer(dir, {"ZOLT_INPUT=" + data + run.name + ".input",
+                       "ZOLT_FRAMES=" + std::to_string(run.frames), "ZOLT_FRAMELOG=frames.log"});
   ASSERT_EQ(result.exit_status, 0) << result.output;
   const std::string actual = read_file(dir + "/frames.log");
   fs::remove_all(dir);

@@ -23,7 +23,8 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 void put32(Bytes& b, int32_t v) {
-  for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i)));
+  for (int i = 0; i < 4; ++i)
+    b.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i)));
 }
 void put16(Bytes& b, int16_t v) {
   b.push_back(static_cast<uint8_t>(v));
@@ -73,8 +74,9 @@ class RecorderTest : public ::testing::Test {
     return s;
   }
   void write_file(const Bytes& bytes) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
   }
   Bytes file_bytes(const std::string& name) {
     std::ifstream in(name, std::ios::binary);
@@ -122,7 +124,8 @@ TEST_F(RecorderTest, DamagedFilesAreRefusedWithoutOverAllocating) {
   };
   auto with_count = [&](size_t offset, int32_t count) {
     Bytes b = good;
-    for (int i = 0; i < 4; ++i) b[offset + i] = static_cast<uint8_t>(static_cast<uint32_t>(count) >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+      b[offset + i] = static_cast<uint8_t>(static_cast<uint32_t>(count) >> (8 * i));
     return b;
   };
   Bytes foreign = good;
@@ -271,7 +274,7 @@ TEST_F(RecorderTest, AFailedSaveKeepsTheOldFile) {
   EXPECT_EQ(file_bytes(path), old);
   std::filesystem::remove(path + ".tmp");
   // The disk fills up halfway through the file.
-  struct rlimit saved{};
+  struct rlimit saved {};
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
   struct rlimit small = saved;
   small.rlim_cur = 100;

@@ -166,9 +166,12 @@ TEST_F(ViewTest, EyeHeightFallsBackOnTheWidthOfFlatObjects) {
     float eye;
   };
   const Case cases[] = {
-      {MODE_FLYING_SKATE, 100, 50, 2.5f},     {MODE_FLYING_SKATE, 100, 11, 0.55f},
-      {MODE_FLYING_SKATE, 100, 10, 10.526316f}, {MODE_FLYING_SKATE, 38, -3, 4.0f},
-      {MODE_COCKPIT, 100, 11, 1.1f},          {MODE_COCKPIT, 100, 10, 16.666666f},
+      {MODE_FLYING_SKATE, 100, 50, 2.5f},
+      {MODE_FLYING_SKATE, 100, 11, 0.55f},
+      {MODE_FLYING_SKATE, 100, 10, 10.526316f},
+      {MODE_FLYING_SKATE, 38, -3, 4.0f},
+      {MODE_COCKPIT, 100, 11, 1.1f},
+      {MODE_COCKPIT, 100, 10, 16.666666f},
       {MODE_COCKPIT, 0, 0, 0.0f},
   };
   for (const Case& c : cases) {

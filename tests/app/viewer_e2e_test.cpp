@@ -16,7 +16,8 @@ constexpr char CONSOLE_TAIL[] =
     "\nciaox\n";
 
 bool ends_with(const std::string& text, const std::string& tail) {
-  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+  return text.size() >= tail.size() &&
+         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 int count_lines(const std::string& text) {
@@ -40,9 +41,9 @@ TEST(Viewer, RunsFramesAndEndsWithTheConsoleText) {
   fs::remove(fs::path(dir) / "DEMO.REC");  // no demo: the default object alone
   ViewerRun run = run_viewer(dir, {"ZOLT_FRAMES=12", "ZOLT_FRAMELOG=frames.log"});
   EXPECT_EQ(run.exit_status, 0);
-  EXPECT_TRUE(ends_with(run.output, std::string("\nZOLT " ZOLT_VERSION
-                                                " - real-time 3D object viewer\n") +
-                                        CONSOLE_TAIL))
+  EXPECT_TRUE(ends_with(
+      run.output,
+      std::string("\nZOLT " ZOLT_VERSION " - real-time 3D object viewer\n") + CONSOLE_TAIL))
       << run.output;
   const std::string log = read_file(dir + "/frames.log");
   EXPECT_EQ(count_lines(log), 12);

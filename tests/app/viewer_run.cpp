@@ -41,8 +41,8 @@ ViewerRun run_viewer(const std::string& dir, const std::vector<std::string>& env
 }
 
 std::string copy_run_dir(const std::string& name) {
-  const fs::path target = fs::temp_directory_path() / ("zolt_e2e_" + name + "_" +
-                                                       std::to_string(::getpid()));
+  const fs::path target =
+      fs::temp_directory_path() / ("zolt_e2e_" + name + "_" + std::to_string(::getpid()));
   fs::remove_all(target);
   fs::copy(ZOLT_RUN_DIR, target, fs::copy_options::recursive);
   return target.string();

@@ -29,9 +29,13 @@ bool have(const char* program) {
   return std::system(("command -v " + std::string(program) + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-int shell(const std::string& command) { return std::system(command.c_str()); }
+int shell(const std::string& command) {
+  return std::system(command.c_str());
+}
 
-void pause_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void pause_ms(int ms) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 TEST(SdlWindow, RightClickMenuMatchesTheHeadlessRun) {
   if (!have("Xvfb") || !have("xdotool")) GTEST_SKIP() << "Xvfb or xdotool missing";
@@ -39,11 +43,14 @@ TEST(SdlWindow, RightClickMenuMatchesTheHeadlessRun) {
   fs::remove(fs::path(dir) / "DEMO.REC");
   const std::string display = ":" + std::to_string(90 + ::getpid() % 500);
   // The screen is the window's size, so the pointer starts on the picture's centre.
-  ASSERT_EQ(shell("Xvfb " + display + " -screen 0 960x720x24 -nolisten tcp >/dev/null 2>&1 & "
-                  "echo $! > " + dir + "/xvfb.pid"), 0);
+  ASSERT_EQ(shell("Xvfb " + display +
+                  " -screen 0 960x720x24 -nolisten tcp >/dev/null 2>&1 & "
+                  "echo $! > " +
+                  dir + "/xvfb.pid"),
+            0);
   pause_ms(1500);
-  const std::string env = "DISPLAY=" + display + " ZOLT_VIDEO=sdl ZOLT_SCREENSHOTS=" + dir +
-                          "/shots ZOLT_FRAMES=3000 ";
+  const std::string env =
+      "DISPLAY=" + display + " ZOLT_VIDEO=sdl ZOLT_SCREENSHOTS=" + dir + "/shots ZOLT_FRAMES=3000 ";
   shell("cd " + dir + " && " + env + std::string(ZOLT_BINARY_DIR) +
         "/bin/zolt > viewer.log 2>&1 & echo $! > " + dir + "/zolt.pid");
   const std::string xdo = "DISPLAY=" + display + " xdotool ";
@@ -69,9 +76,9 @@ TEST(SdlWindow, RightClickMenuMatchesTheHeadlessRun) {
 
   std::ofstream(dir + "/menu.input") << "0 mouse 0 320 100\n50 mouse 2 320 100\n"
                                         "60 mouse 0 320 100\n";
-  ViewerRun headless = run_viewer(dir, {"ZOLT_INPUT=" + dir + "/menu.input", "ZOLT_FRAMES=120",
-                                        "ZOLT_CAPTURE=" + dir + "/head%03d.png",
-                                        "ZOLT_CAPTURE_EVERY=119"});
+  ViewerRun headless =
+      run_viewer(dir, {"ZOLT_INPUT=" + dir + "/menu.input", "ZOLT_FRAMES=120",
+                       "ZOLT_CAPTURE=" + dir + "/head%03d.png", "ZOLT_CAPTURE_EVERY=119"});
   ASSERT_EQ(headless.exit_status, 0) << headless.output;
   Picture frame;
   ASSERT_TRUE(read_png(dir + "/head119.png", frame));

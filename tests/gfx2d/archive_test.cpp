@@ -84,17 +84,17 @@ TEST_F(Archive, LooseFilesFirstThenMembersByName) {
     const char* name;
     const char* content;
   } cases[] = {
-      {"pointer.pcx", "loose"},          // the loose file shadows the member
-      {"FONT6X7.PCX", "font"},           // letters compare without case
+      {"pointer.pcx", "loose"},  // the loose file shadows the member
+      {"FONT6X7.PCX", "font"},   // letters compare without case
       {"Font6x7.Pcx", "font"},
-      {"dup.bin", "first"},              // the first of equal names wins
+      {"dup.bin", "first"},  // the first of equal names wins
       {"Dup.Bin", "first"},
-      {"geo\\torus10m.GEO", "(none)"},   // a prefix takes part in the comparison
+      {"geo\\torus10m.GEO", "(none)"},  // a prefix takes part in the comparison
       {"geo\\a.geo", "prefixed"},
-      {"geo/a.geo", "(none)"},           // every other byte compares exactly
-      {"A_B{1}.X", "(none)"},            // '{' is not '[' in another case
+      {"geo/a.geo", "(none)"},  // every other byte compares exactly
+      {"A_B{1}.X", "(none)"},   // '{' is not '[' in another case
       {"A_B[1].X", "brackets"},
-      {"font6x7.pc", "(none)"},          // the whole string takes part
+      {"font6x7.pc", "(none)"},  // the whole string takes part
       {"font6x7.pcxx", "(none)"},
       {"", "(none)"},
   };
@@ -149,8 +149,20 @@ TEST_F(Archive, BadArchivesAreRefusedAndThePreviousStays) {
       {"empty file", {}, -2},
       {"three bytes", {0, 0, 0}, -2},
       {"count 65", archive_bytes({}, 65), -3},
-      {"count -1", [] { Bytes b = archive_bytes({}); put32(b, 0, -1); return b; }(), -3},
-      {"count -3", [] { Bytes b = archive_bytes({}); put32(b, 0, -3); return b; }(), -3},
+      {"count -1",
+       [] {
+         Bytes b = archive_bytes({});
+         put32(b, 0, -1);
+         return b;
+       }(),
+       -3},
+      {"count -3",
+       [] {
+         Bytes b = archive_bytes({});
+         put32(b, 0, -3);
+         return b;
+       }(),
+       -3},
       {"directory shorter than the count", short_directory, -2},
       {"member past the end", archive_bytes({{"a", 1412, "x", 2}}), -2},
       {"member offset past the end", archive_bytes({{"a", 90000, "", 0}}), -2},
@@ -173,14 +185,16 @@ TEST_F(Archive, SmallButSoundArchivesOpen) {
     int32_t count;
   } cases[] = {
       {"count only", {0, 0, 0, 0}, 0},
-      {"directory ends after the last entry", [] {
+      {"directory ends after the last entry",
+       [] {
          Bytes b(4 + 22 + 3, 0);
          put32(b, 0, 1);
          b[4] = 'a';
          put32(b, 4 + 14, 26);
          put32(b, 4 + 18, 3);
          return b;
-       }(), 1},
+       }(),
+       1},
       {"member ends at the file's end", archive_bytes({{"a", 1412, "xyz"}}), 1},
   };
   for (const auto& c : cases) {
@@ -247,7 +261,8 @@ TEST_F(Archive, WritingModesStartAnExistingArchiveAfresh) {
   EXPECT_EQ(archive_add_member("more.txt", "more", 4), 0);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "1415 1412 3\n");
   archive_close();
-  EXPECT_EQ(read_file("old.qav"), archive_bytes({{"new.txt", 1412, "new"}, {"more.txt", 1415, "more"}}));
+  EXPECT_EQ(read_file("old.qav"),
+            archive_bytes({{"new.txt", 1412, "new"}, {"more.txt", 1415, "more"}}));
 }
 
 TEST_F(Archive, AddedMembersAreLaidOutByTheBook) {
@@ -263,9 +278,9 @@ TEST_F(Archive, AddedMembersAreLaidOutByTheBook) {
             "lo writo\nahora!!\n1412 0 0\n1417 1412 5\n1420 1417 3\n1420 1420 0\n");
   archive_close();
   EXPECT_EQ(read_file("built.qav"), archive_bytes({{"a.txt", 1412, "hello"},
-                                                    {"B.TXT", 1417, "abc"},
-                                                    {"empty", 1420, ""},
-                                                    {"c123456.txt", 1420, "z"}}));
+                                                   {"B.TXT", 1417, "abc"},
+                                                   {"empty", 1420, ""},
+                                                   {"c123456.txt", 1420, "z"}}));
   // Reopened for reading, the members are all there.
   ASSERT_EQ(archive_open("built.qav", "rb"), 0);
   EXPECT_EQ(read_member("A.TXT"), "hello");

@@ -37,10 +37,9 @@ TEST_F(Art, TheArchiveHoldsTheFourPicturesAndNothingLiesLoose) {
 
 TEST_F(Art, EveryPictureIsVersion5With8BitsAndTheSystemPalette) {
   // Entries 0-6 the interface colours, 7-14 yellow, expanded from 6 to 8 bits.
-  const uint8_t reserved[15][3] = {{0, 0, 0},    {0, 28, 0},  {0, 40, 0},   {0, 63, 0},
-                                   {5, 34, 52},  {0, 24, 38}, {0, 4, 12},   {63, 63, 0},
-                                   {63, 63, 0},  {63, 63, 0}, {63, 63, 0},  {63, 63, 0},
-                                   {63, 63, 0},  {63, 63, 0}, {63, 63, 0}};
+  const uint8_t reserved[15][3] = {{0, 0, 0},   {0, 28, 0},  {0, 40, 0},  {0, 63, 0},  {5, 34, 52},
+                                   {0, 24, 38}, {0, 4, 12},  {63, 63, 0}, {63, 63, 0}, {63, 63, 0},
+                                   {63, 63, 0}, {63, 63, 0}, {63, 63, 0}, {63, 63, 0}, {63, 63, 0}};
   for (const char* name : MEMBERS) {
     FILE* f = res_open(name, "rb");
     ASSERT_NE(f, nullptr) << name;
@@ -59,7 +58,8 @@ TEST_F(Art, EveryPictureIsVersion5With8BitsAndTheSystemPalette) {
     ASSERT_EQ(load_pcx(name, &pixels, &w, &h, nullptr, palette), 0) << name;
     for (int e = 0; e < 15; ++e)
       for (int c = 0; c < 3; ++c)
-        EXPECT_EQ(palette[3 * e + c], (reserved[e][c] << 2) | (reserved[e][c] >> 4)) << name << " entry " << e;
+        EXPECT_EQ(palette[3 * e + c], (reserved[e][c] << 2) | (reserved[e][c] >> 4))
+            << name << " entry " << e;
     // Colours 1-14 look the same over both object palettes; 0 is transparent.
     std::set<int> outside;
     for (size_t i = 0; i < size_t(w) * h; ++i)
@@ -109,7 +109,8 @@ TEST_F(Art, CockpitRowsAreSingleRunsAcrossTheScreen) {
     const uint8_t* row = cockpit.rows[r];
     const int left = cockpit.span_left[r], right = cockpit.span_right[r];
     ASSERT_LE(left, right) << "row " << r;
-    for (int x = 0; x < cockpit.width; ++x) EXPECT_EQ(row[x] != 0, x >= left && x <= right) << "row " << r << " column " << x;
+    for (int x = 0; x < cockpit.width; ++x)
+      EXPECT_EQ(row[x] != 0, x >= left && x <= right) << "row " << r << " column " << x;
   }
   EXPECT_EQ(cockpit.span_left[cockpit.height - 1], 0);  // the bottom row spans the screen
   EXPECT_EQ(cockpit.span_right[cockpit.height - 1], 319);

@@ -26,7 +26,9 @@ struct TestBitmap : Bitmap {
 };
 
 // Every pixel distinct from its neighbours and never 0.
-int pattern(int x, int y) { return 1 + (x + 13 * y) % 250; }
+int pattern(int x, int y) {
+  return 1 + (x + 13 * y) % 250;
+}
 
 // What a clipped copy must leave: each source pixel that lands inside, nothing else.
 std::vector<uint8_t> expected_copy(const Bitmap& dest, const Bitmap& source, int x, int y,
@@ -92,16 +94,17 @@ struct Placement {
 
 // Corners, every edge, partly and wholly outside, and the 16-bit extremes.
 const Placement kPlacements[] = {
-    {0, 0},    {-9, -9},  {-10, 0},   {0, -10},  {-3, 4},      {5, -2},     {16, 0},
-    {0, 11},   {17, 12},  {19, 14},   {20, 0},   {0, 15},      {15, 10},    {-9, 14},
-    {19, -9},  {6, 3},    {-32768, 0}, {0, -32768}, {32767, 32767}, {-5, -5},
+    {0, 0},   {-9, -9}, {-10, 0},    {0, -10},    {-3, 4},        {5, -2},  {16, 0},
+    {0, 11},  {17, 12}, {19, 14},    {20, 0},     {0, 15},        {15, 10}, {-9, 14},
+    {19, -9}, {6, 3},   {-32768, 0}, {0, -32768}, {32767, 32767}, {-5, -5},
 };
 
 TEST(BitmapCopy, ClipsAtEveryEdge) {
   TestBitmap source(10, 10, pattern);
   TestBitmap big(30, 25, pattern);  // larger than the destination on both axes
   for (const Placement& p : kPlacements) {
-    for (const Bitmap* src : {static_cast<const Bitmap*>(&source), static_cast<const Bitmap*>(&big)}) {
+    for (const Bitmap* src :
+         {static_cast<const Bitmap*>(&source), static_cast<const Bitmap*>(&big)}) {
       SCOPED_TRACE(testing::Message() << "at " << p.x << "," << p.y << " source " << src->width);
       TestBitmap dest(20, 15, 0);
       const auto expected = expected_copy(dest, *src, p.x, p.y, false);
@@ -121,7 +124,8 @@ TEST(BitmapCopy, OnlyBottomRightPixelAtMinusNine) {
 
 TEST(BitmapCopyTransparent, ZeroKeepsDestinationAndOthersCopy) {
   // Zeros in a checkerboard; 255 must be copied like any other value.
-  TestBitmap source(10, 10, [](int x, int y) { return (x + y) % 2 ? 0 : (x == 0 ? 255 : pattern(x, y)); });
+  TestBitmap source(10, 10,
+                    [](int x, int y) { return (x + y) % 2 ? 0 : (x == 0 ? 255 : pattern(x, y)); });
   for (const Placement& p : kPlacements) {
     SCOPED_TRACE(testing::Message() << "at " << p.x << "," << p.y);
     TestBitmap dest(20, 15, 77);
@@ -182,8 +186,9 @@ const ScaledCase kScaled[] = {
 
 TEST(BitmapCopyScaled, MatchesPixelDefinition) {
   for (const ScaledCase& c : kScaled) {
-    SCOPED_TRACE(testing::Message() << c.dest_w << "x" << c.dest_h << " src " << c.src_w << "x"
-                                    << c.src_h << " at " << c.x << "," << c.y << " scale " << c.scale);
+    SCOPED_TRACE(testing::Message()
+                 << c.dest_w << "x" << c.dest_h << " src " << c.src_w << "x" << c.src_h << " at "
+                 << c.x << "," << c.y << " scale " << c.scale);
     TestBitmap source(c.src_w, c.src_h, pattern);
     TestBitmap dest(c.dest_w, c.dest_h, 0);
     const auto expected = expected_scaled(dest, source, c.x, c.y, c.scale);
@@ -240,9 +245,12 @@ std::vector<std::string> drawn(F draw) {
 
 TEST(BitmapLines, CornersInEitherOrder) {
   using B = Bitmap&;
-  EXPECT_EQ(drawn([](B b) { draw_hline(b, 9, 2, 3, 7); }), drawn([](B b) { draw_hline(b, 2, 9, 3, 7); }));
-  EXPECT_EQ(drawn([](B b) { draw_vline(b, 4, 6, 1, 7); }), drawn([](B b) { draw_vline(b, 4, 1, 6, 7); }));
-  EXPECT_EQ(drawn([](B b) { fill_rect(b, 10, 6, 1, 2, 7); }), drawn([](B b) { fill_rect(b, 1, 2, 10, 6, 7); }));
+  EXPECT_EQ(drawn([](B b) { draw_hline(b, 9, 2, 3, 7); }),
+            drawn([](B b) { draw_hline(b, 2, 9, 3, 7); }));
+  EXPECT_EQ(drawn([](B b) { draw_vline(b, 4, 6, 1, 7); }),
+            drawn([](B b) { draw_vline(b, 4, 1, 6, 7); }));
+  EXPECT_EQ(drawn([](B b) { fill_rect(b, 10, 6, 1, 2, 7); }),
+            drawn([](B b) { fill_rect(b, 1, 2, 10, 6, 7); }));
   const auto rect = drawn([](B b) { fill_rect(b, 1, 2, 3, 3, 7); });
   EXPECT_EQ(rect[1], "005005005005");
   EXPECT_EQ(rect[2], "077750050050");
@@ -261,9 +269,14 @@ TEST(BitmapRecolour, ClipsAndReplacesOnlyTheOldColour) {
   EXPECT_EQ(inside[3], "500800800500");
   EXPECT_EQ(drawn([](B b) { recolour_rect(b, 6, 3, 2, 1, 8, 5); }), inside);
   const auto untouched = drawn([](B) {});
-  for (auto [x0, y0, x1, y1] : {std::array<int, 4>{-9, 0, -1, 7}, {0, -9, 11, -1}, {12, 0, 40, 7},
-                                {0, 8, 11, 30}, {-100, -100, -50, -50}}) {
-    EXPECT_EQ(drawn([&](B b) { recolour_rect(b, int16_t(x0), int16_t(y0), int16_t(x1), int16_t(y1), 8, 5); }),
+  for (auto [x0, y0, x1, y1] : {std::array<int, 4>{-9, 0, -1, 7},
+                                {0, -9, 11, -1},
+                                {12, 0, 40, 7},
+                                {0, 8, 11, 30},
+                                {-100, -100, -50, -50}}) {
+    EXPECT_EQ(drawn([&](B b) {
+                recolour_rect(b, int16_t(x0), int16_t(y0), int16_t(x1), int16_t(y1), 8, 5);
+              }),
               untouched)
         << x0 << "," << y0 << " " << x1 << "," << y1;
   }
@@ -277,12 +290,10 @@ struct SpanCase {
 };
 
 const SpanCase kSpans[] = {
-    {"0055500", 2, 4},  // one run inside the row
-    {"0000000", 0, 6},  // an empty row is the whole row
-    {"5555555", 0, 6},
-    {"0005555", 3, 6},  // a run that reaches the end keeps the row's end
-    {"5000000", 0, 0},
-    {"5505500", 3, 4},  // two runs: the last one wins
+    {"0055500", 2, 4},                     // one run inside the row
+    {"0000000", 0, 6},                     // an empty row is the whole row
+    {"5555555", 0, 6}, {"0005555", 3, 6},  // a run that reaches the end keeps the row's end
+    {"5000000", 0, 0}, {"5505500", 3, 4},  // two runs: the last one wins
     {"5055555", 2, 0},  // the last run reaches the end after an earlier run ended
     {"0000005", 6, 6},
 };

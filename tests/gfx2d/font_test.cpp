@@ -101,8 +101,16 @@ TEST_F(FontTest, DrawsClippedText) {
       {"above the top", 100, -3, "Tq", {{52, 100}, {81, 106}}},
       {"below the bottom", 100, 196, "Tq", {{52, 100}, {81, 106}}},
       {"wholly above", 0, -7, "A", {}},
-      {"control bytes are the blank cell", 50, 50, "a\n\tb\x01\x1f", {{65, 50}, {0, 56}, {0, 62}, {66, 68}, {0, 74}, {0, 80}}},
-      {"bytes above 126 are the last cell", 50, 60, "~\x7f\xc8\xff", {{94, 50}, {94, 56}, {94, 62}, {94, 68}}},
+      {"control bytes are the blank cell",
+       50,
+       50,
+       "a\n\tb\x01\x1f",
+       {{65, 50}, {0, 56}, {0, 62}, {66, 68}, {0, 74}, {0, 80}}},
+      {"bytes above 126 are the last cell",
+       50,
+       60,
+       "~\x7f\xc8\xff",
+       {{94, 50}, {94, 56}, {94, 62}, {94, 68}}},
       {"a space", 60, 70, " ", {{0, 60}}},
   };
   for (const TextCase& c : cases) {

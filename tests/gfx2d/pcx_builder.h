@@ -50,7 +50,8 @@ inline void pcx_encode_line(std::vector<uint8_t>& out, const uint8_t* line, int 
 }
 
 // The palette block: the marker and 256 RGB triples.
-inline std::vector<uint8_t> pcx_palette_block(const std::vector<uint8_t>& palette, int marker = 12) {
+inline std::vector<uint8_t> pcx_palette_block(const std::vector<uint8_t>& palette,
+                                              int marker = 12) {
   std::vector<uint8_t> out(769, 0);
   out[0] = uint8_t(marker);
   for (size_t i = 0; i < palette.size() && i < 768; ++i) out[1 + i] = palette[i];
@@ -65,7 +66,8 @@ inline std::vector<uint8_t> pcx_file(const PcxHeader& h, const std::vector<uint8
   const int bpl = h.bytes_per_line < 0 ? h.width : h.bytes_per_line;
   std::vector<uint8_t> line(size_t(bpl > 0 ? bpl : 0), pad_value);
   for (int y = 0; y < h.height; ++y) {
-    for (int x = 0; x < bpl; ++x) line[x] = x < h.width ? pixels[size_t(y) * h.width + x] : pad_value;
+    for (int x = 0; x < bpl; ++x)
+      line[x] = x < h.width ? pixels[size_t(y) * h.width + x] : pad_value;
     pcx_encode_line(out, line.data(), bpl);
   }
   const auto block = pcx_palette_block(palette, marker);

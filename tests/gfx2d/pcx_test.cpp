@@ -116,21 +116,53 @@ TEST_F(Pcx, HeaderChecks) {
     int result, width, height;
   } cases[] = {
       {"320 x 200", with([](PcxHeader&) {}), 0, 320, 200},
-      {"1 bit, 8 planes", with([](PcxHeader& h) { h.bits_per_pixel = 1; h.planes = 8; }), 0, 320, 200},
-      {"window off the origin", with([](PcxHeader& h) { h.xmin = 1000; h.ymin = 7; }), 0, 320, 200},
+      {"1 bit, 8 planes", with([](PcxHeader& h) {
+         h.bits_per_pixel = 1;
+         h.planes = 8;
+       }),
+       0, 320, 200},
+      {"window off the origin", with([](PcxHeader& h) {
+         h.xmin = 1000;
+         h.ymin = 7;
+       }),
+       0, 320, 200},
       {"4 bits", with([](PcxHeader& h) { h.bits_per_pixel = 4; }), 3, 0, 0},
-      {"1 bit, 4 planes", with([](PcxHeader& h) { h.bits_per_pixel = 1; h.planes = 4; }), 3, 0, 0},
+      {"1 bit, 4 planes", with([](PcxHeader& h) {
+         h.bits_per_pixel = 1;
+         h.planes = 4;
+       }),
+       3, 0, 0},
       {"24 bits", with([](PcxHeader& h) { h.bits_per_pixel = 24; }), 3, 0, 0},
       {"manufacturer 11", with([](PcxHeader& h) { h.manufacturer = 11; }), 4, 0, 0},
       {"version 3", with([](PcxHeader& h) { h.version = 3; }), 4, 0, 0},
-      {"depth before maker", with([](PcxHeader& h) { h.version = 3; h.bits_per_pixel = 4; }), 3, 0, 0},
+      {"depth before maker", with([](PcxHeader& h) {
+         h.version = 3;
+         h.bits_per_pixel = 4;
+       }),
+       3, 0, 0},
       {"palette marker 11", pcx_file(PcxHeader{320, 200}, pixels, {}, 11), 5, 0, 0},
-      {"no room for a palette", [] { Bytes b = pcx_header(PcxHeader{4, 4}); b.resize(128 + 600); return b; }(), 5, 0, 0},
-      {"header cut short", [] { Bytes b = pcx_header(PcxHeader{}); b.resize(127); return b; }(), 2, 0, 0},
+      {"no room for a palette",
+       [] {
+         Bytes b = pcx_header(PcxHeader{4, 4});
+         b.resize(128 + 600);
+         return b;
+       }(),
+       5, 0, 0},
+      {"header cut short",
+       [] {
+         Bytes b = pcx_header(PcxHeader{});
+         b.resize(127);
+         return b;
+       }(),
+       2, 0, 0},
       {"empty file", {}, 2, 0, 0},
       {"width 0", with([](PcxHeader& h) { h.width = 0; }), 6, 0, 0},
       {"height 0", with([](PcxHeader& h) { h.height = 0; }), 6, 0, 0},
-      {"width wraps to 0", with([](PcxHeader& h) { h.xmin = 1; h.width = 65536; }), 6, 0, 0},
+      {"width wraps to 0", with([](PcxHeader& h) {
+         h.xmin = 1;
+         h.width = 65536;
+       }),
+       6, 0, 0},
       // Each encoded byte yields at most 63 pixels: these headers promise more.
       {"65535 x 65535 from 4 KB", header_only(PcxHeader{65535, 65535, 65535}, 4096), 6, 0, 0},
       {"long lines from 4 KB", header_only(PcxHeader{1, 65535, 65535}, 4096), 6, 0, 0},
@@ -165,16 +197,26 @@ TEST_F(Pcx, RunLengthCodes) {
     PcxHeader header;
     Bytes encoded, pixels;
   } cases[] = {
-      {"runs, an empty run and a high literal", {7, 1},
-       {0xC5, 0x07, 0xC0, 0x07, 0xBF, 0x01}, {7, 7, 7, 7, 7, 191, 1}},
-      {"a run overshooting its line is not carried over", {4, 2},
-       {0xC6, 0x09, 1, 2, 3, 4}, {9, 9, 9, 9, 1, 2, 3, 4}},
-      {"the padding byte of every line is dropped", {5, 2, 6},
-       {1, 2, 3, 4, 5, 99, 6, 7, 8, 9, 10, 98}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
-      {"lines shorter than the width end in black", {6, 2, 4},
-       {0xC4, 5, 1, 2, 3, 4}, {5, 5, 5, 5, 0, 0, 1, 2, 3, 4, 0, 0}},
-      {"a run of 63 and the next line", {64, 2},
-       {0xFF, 3, 4, 0xC0 | 63, 5, 6}, [] {
+      {"runs, an empty run and a high literal",
+       {7, 1},
+       {0xC5, 0x07, 0xC0, 0x07, 0xBF, 0x01},
+       {7, 7, 7, 7, 7, 191, 1}},
+      {"a run overshooting its line is not carried over",
+       {4, 2},
+       {0xC6, 0x09, 1, 2, 3, 4},
+       {9, 9, 9, 9, 1, 2, 3, 4}},
+      {"the padding byte of every line is dropped",
+       {5, 2, 6},
+       {1, 2, 3, 4, 5, 99, 6, 7, 8, 9, 10, 98},
+       {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+      {"lines shorter than the width end in black",
+       {6, 2, 4},
+       {0xC4, 5, 1, 2, 3, 4},
+       {5, 5, 5, 5, 0, 0, 1, 2, 3, 4, 0, 0}},
+      {"a run of 63 and the next line",
+       {64, 2},
+       {0xFF, 3, 4, 0xC0 | 63, 5, 6},
+       [] {
          Bytes p(128, 0);
          std::fill(p.begin(), p.begin() + 63, 3);
          p[63] = 4;

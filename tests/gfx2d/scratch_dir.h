@@ -40,4 +40,6 @@ inline std::vector<uint8_t> read_file(const std::string& name) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-inline bool file_exists(const std::string& name) { return std::filesystem::exists(name); }
+inline bool file_exists(const std::string& name) {
+  return std::filesystem::exists(name);
+}

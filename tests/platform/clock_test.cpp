@@ -1,5 +1,6 @@
 // The frame clock on the headless virtual clock: presents and retraces let time pass.
 #include "platform/clock.h"
+
 #include "platform/display.h"
 #include "test_env.h"
 
@@ -31,10 +32,10 @@ TEST_F(ClockTest, PresentsAndRetracesAdvanceTheVirtualClock) {
     int presents, retraces;
     uint32_t hundredths;
   } cases[] = {
-      {"70", 7, 0, 10},   {"70", 70, 0, 100}, {"70", 1, 0, 1},  // 1/70 s is 1.43 hundredths
-      {"70", 0, 350, 500},                                      // the message box's wait
-      {"35", 7, 0, 20},   {"0", 70, 0, 100},  // unpaced keeps 1/70 s per frame
-      {"60", 6, 7, 20},   {"1000", 1000, 70, 200},
+      {"70", 7, 0, 10},    {"70", 70, 0, 100},      {"70", 1, 0, 1},  // 1/70 s is 1.43 hundredths
+      {"70", 0, 350, 500},                                            // the message box's wait
+      {"35", 7, 0, 20},    {"0", 70, 0, 100},  // unpaced keeps 1/70 s per frame
+      {"60", 6, 7, 20},    {"1000", 1000, 70, 200},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "fps " << c.fps << " presents " << c.presents);

@@ -1,8 +1,9 @@
 // Display front end: palette programming, video modes and frame presentation (headless).
+#include "platform/display.h"
+
 #include <cstring>
 #include <vector>
 
-#include "platform/display.h"
 #include "test_env.h"
 
 namespace {
@@ -20,9 +21,9 @@ TEST_F(DisplayTest, PaletteWriteProgramsExactlyTheEntriesAsked) {
     int first, count;
     int lo, hi;  // entries expected to change
   } cases[] = {
-      {0, 7, 0, 6},        {0, 256, 0, 255}, {10, 1, 10, 10},
-      {0x105, 2, 5, 6},    // first is taken modulo 256
-      {250, 10, 250, 255},  // cut at the last entry instead of running past it
+      {0, 7, 0, 6},        {0, 256, 0, 255},
+      {10, 1, 10, 10},     {0x105, 2, 5, 6},  // first is taken modulo 256
+      {250, 10, 250, 255},                    // cut at the last entry instead of running past it
       {3, 0, -1, -1},      {3, -4, -1, -1},
   };
   std::vector<uint8_t> rgb(3 * 300);
@@ -89,6 +90,8 @@ TEST_F(DisplayTest, PresentCopiesOnlyTheFirst64000Bytes) {
   EXPECT_EQ(headless_screen_pixels(), screen.pixels);
 }
 
-TEST_F(DisplayTest, RetraceStatusHasBitThree) { EXPECT_TRUE(wait_vertical_retrace() & 0x08); }
+TEST_F(DisplayTest, RetraceStatusHasBitThree) {
+  EXPECT_TRUE(wait_vertical_retrace() & 0x08);
+}
 
 }  // namespace

@@ -45,11 +45,11 @@ TEST_F(DosFileTest, OpensByAnyCaseAndEitherSeparator) {
     const char* name;
     const char* content;  // null: does not open
   } cases[] = {
-      {"geo\\torus10m.GEO", "torus"}, {"geo/TORUS10M.GEO", "torus"},
-      {"GEO\\Torus10m.geo", "torus"}, {"geo\\CUBE.GEO", "cube"},
-      {"gem\\ship.gem", "ship"},      {"./GEM/SHIP.GEM", "ship"},
-      {"geo\\sub\\..\\cube.geo", "cube"},
-      {"geo\\torus.geo", nullptr},    {"nothing\\cube.geo", nullptr},
+      {"geo\\torus10m.GEO", "torus"},     {"geo/TORUS10M.GEO", "torus"},
+      {"GEO\\Torus10m.geo", "torus"},     {"geo\\CUBE.GEO", "cube"},
+      {"gem\\ship.gem", "ship"},          {"./GEM/SHIP.GEM", "ship"},
+      {"geo\\sub\\..\\cube.geo", "cube"}, {"geo\\torus.geo", nullptr},
+      {"nothing\\cube.geo", nullptr},
   };
   for (const Case& c : cases) {
     std::string name = dir.path + "/" + c.name;

@@ -1,5 +1,6 @@
 // Mouse and keyboard front end, fed through the headless accessors.
 #include "platform/input.h"
+
 #include "test_env.h"
 
 namespace {
@@ -13,9 +14,9 @@ TEST_F(InputTest, PositionsClampToScreenAndRange) {
     int x, y;
     int16_t want_x, want_y;
   } cases[] = {
-      {0, 0, 639, 199, 639, 199, 639, 199},   {0, 0, 639, 199, 700, -5, 639, 0},
-      {0, 0, 639, 199, 320, 100, 320, 100},   {100, 20, 200, 50, 0, 0, 100, 20},
-      {100, 20, 200, 50, 639, 199, 200, 50},  {200, 50, 100, 20, 150, 30, 150, 30},  // swapped
+      {0, 0, 639, 199, 639, 199, 639, 199},  {0, 0, 639, 199, 700, -5, 639, 0},
+      {0, 0, 639, 199, 320, 100, 320, 100},  {100, 20, 200, 50, 0, 0, 100, 20},
+      {100, 20, 200, 50, 639, 199, 200, 50}, {200, 50, 100, 20, 150, 30, 150, 30},  // swapped
   };
   for (const Case& c : cases) {
     mouse_set_range(c.x_min, c.y_min, c.x_max, c.y_max);

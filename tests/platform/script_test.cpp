@@ -27,7 +27,10 @@ TEST(ScriptLine, ValidLines) {
       {"5 key 7", 1, 5, ScriptKind::KEY, 0, 0, 0, 7},  // all digits: a decimal code
       {"5 key #", 1, 5, ScriptKind::KEY, 0, 0, 0, '#'},
       {"6 key 255\r", 1, 6, ScriptKind::KEY, 0, 0, 0, 255},
-      {"", 0}, {"   \t", 0}, {"# 0 key 27", 0}, {"  # comment", 0},
+      {"", 0},
+      {"   \t", 0},
+      {"# 0 key 27", 0},
+      {"  # comment", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -49,12 +52,16 @@ TEST(ScriptLine, ValidLines) {
 
 TEST(ScriptLine, MalformedLinesAreRefusedWithAReason) {
   const char* lines[] = {
-      "mouse 1 2 3",      "x key 27",        "-1 key 27",        "5",
-      "5 mouse 1 2",      "5 mouse 1 2 3 4", "5 mouse 256 0 0",  "5 mouse 1 640 0",
-      "5 mouse 1 0 200",  "5 mouse 1 -1 0",  "5 mouse a 0 0",    "5 key",
-      "5 key 256",        "5 key xy",        "5 key 1 2",        "5 Key 27",
-      "5 click 1 2 3",    "99999999999 key 1", "5 key 2a",
-      "0 key 1 1 1 1 1 1 1 1 1 1 1 1 1 1",
+      "mouse 1 2 3",     "x key 27",
+      "-1 key 27",       "5",
+      "5 mouse 1 2",     "5 mouse 1 2 3 4",
+      "5 mouse 256 0 0", "5 mouse 1 640 0",
+      "5 mouse 1 0 200", "5 mouse 1 -1 0",
+      "5 mouse a 0 0",   "5 key",
+      "5 key 256",       "5 key xy",
+      "5 key 1 2",       "5 Key 27",
+      "5 click 1 2 3",   "99999999999 key 1",
+      "5 key 2a",        "0 key 1 1 1 1 1 1 1 1 1 1 1 1 1 1",
   };
   for (const char* line : lines) {
     ScriptEvent e;

@@ -8,7 +8,6 @@
 #include <sstream>
 #include <vector>
 
-#include "support/png_read.h"
 #include "platform/capture.h"
 #include "platform/clock.h"
 #include "platform/crc32.h"
@@ -16,6 +15,7 @@
 #include "platform/input.h"
 #include "platform/platform_env.h"
 #include "platform/screenshot.h"
+#include "support/png_read.h"
 #include "test_env.h"
 
 namespace {
@@ -57,7 +57,8 @@ TEST(PlatformEnv, ValuesAcceptedAndRefused) {
       {"ZOLT_FILTER", "Sharp", "ZOLT_FILTER: expected sharp, nearest or linear, got \"Sharp\""},
       {"ZOLT_FPS", "0", nullptr},
       {"ZOLT_FPS", "-1", "ZOLT_FPS: expected a whole number from 0 (unpaced) to 1000, got \"-1\""},
-      {"ZOLT_FPS", "70.5", "ZOLT_FPS: expected a whole number from 0 (unpaced) to 1000, got \"70.5\""},
+      {"ZOLT_FPS", "70.5",
+       "ZOLT_FPS: expected a whole number from 0 (unpaced) to 1000, got \"70.5\""},
       {"ZOLT_MOUSE", "0", nullptr},
       {"ZOLT_MOUSE", "no", "ZOLT_MOUSE: expected 0 (no mouse) or 1, got \"no\""},
       {"ZOLT_FRAMES", "0", nullptr},
@@ -95,17 +96,27 @@ TEST(CapturePattern, OnlyOneFrameNumberAndPercentSigns) {
       {"f%5d.png", "f   42.png"},
       {"%1d", "42"},
       {"100%%/f%03d", "100%/f042"},
-      {"f.png", nullptr},       {"%d%d", nullptr},   {"%s", nullptr},
-      {"%n%d", nullptr},        {"%x", nullptr},     {"%-5d", nullptr},
-      {"%ld", nullptr},         {"%.3d", nullptr},   {"%*d", nullptr},
-      {"%d%", nullptr},         {"%099999999d", nullptr}, {"%%d", nullptr},
+      {"f.png", nullptr},
+      {"%d%d", nullptr},
+      {"%s", nullptr},
+      {"%n%d", nullptr},
+      {"%x", nullptr},
+      {"%-5d", nullptr},
+      {"%ld", nullptr},
+      {"%.3d", nullptr},
+      {"%*d", nullptr},
+      {"%d%", nullptr},
+      {"%099999999d", nullptr},
+      {"%%d", nullptr},
   };
   for (const Case& c : cases) {
     char out[64] = "";
     int r = capture_pattern_format(c.pattern, 42, out, sizeof out);
     EXPECT_EQ(capture_pattern_check(c.pattern), c.expanded ? 0 : -1) << c.pattern;
-    if (c.expanded) EXPECT_STREQ(out, c.expanded) << c.pattern;
-    else EXPECT_EQ(r, -1) << c.pattern;
+    if (c.expanded)
+      EXPECT_STREQ(out, c.expanded) << c.pattern;
+    else
+      EXPECT_EQ(r, -1) << c.pattern;
   }
   char small[8];
   EXPECT_EQ(capture_pattern_format("frame%05d", 1, small, sizeof small), -1);
@@ -144,9 +155,7 @@ class SessionTest : public PlatformTest {
     s << in.rdbuf();
     return s.str();
   }
-  static void write_text(const std::string& path, const char* text) {
-    std::ofstream(path) << text;
-  }
+  static void write_text(const std::string& path, const char* text) { std::ofstream(path) << text; }
 };
 
 TEST_F(SessionTest, FramesLimitQueuesEscapeAheadOfOtherKeys) {
@@ -171,8 +180,8 @@ TEST_F(SessionTest, ScriptedInputAppliesAtItsFrame) {
     int16_t x, y;
     std::vector<int> keys;
   } frames[] = {
-      {1, 100, 50, {}}, {1, 100, 50, {'x', 0, 59}}, {1, 100, 50, {}}, {2, 639, 199, {}},
-      {2, 639, 199, {}},
+      {1, 100, 50, {}},  {1, 100, 50, {'x', 0, 59}}, {1, 100, 50, {}},
+      {2, 639, 199, {}}, {2, 639, 199, {}},
   };
   for (const Expect& e : frames) {
     uint32_t f = platform_frame_begin();

@@ -1,19 +1,19 @@
 #pragma once
 // Helpers for platform tests: a clean environment and a temporary folder.
 
-#include <cstdlib>
-#include <string>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
+#include <cstdlib>
+#include <string>
 
 #include "platform/headless/headless.h"
 #include "platform/session.h"
 
 inline void clear_zolt_environment() {
-  for (const char* name : {"ZOLT_SCALE", "ZOLT_FILTER", "ZOLT_SCREENSHOTS", "ZOLT_FPS", "ZOLT_MOUSE",
-                           "ZOLT_FRAMES", "ZOLT_INPUT", "ZOLT_CAPTURE", "ZOLT_CAPTURE_EVERY",
-                           "ZOLT_FRAMELOG"}) {
+  for (const char* name :
+       {"ZOLT_SCALE", "ZOLT_FILTER", "ZOLT_SCREENSHOTS", "ZOLT_FPS", "ZOLT_MOUSE", "ZOLT_FRAMES",
+        "ZOLT_INPUT", "ZOLT_CAPTURE", "ZOLT_CAPTURE_EVERY", "ZOLT_FRAMELOG"}) {
     unsetenv(name);
   }
   setenv("ZOLT_VIDEO", "headless", 1);

@@ -15,8 +15,8 @@ TEST(ViewFit, LetterBoxesTheFourThreePicture) {
     ViewRect want;
     int fx, fy;
   } cases[] = {
-      {960, 720, {0, 0, 960, 720}, 3, 3},   {320, 240, {0, 0, 320, 240}, 1, 1},
-      {1280, 720, {160, 0, 960, 720}, 3, 3}, {800, 900, {0, 150, 800, 600}, 2, 3},
+      {960, 720, {0, 0, 960, 720}, 3, 3},       {320, 240, {0, 0, 320, 240}, 1, 1},
+      {1280, 720, {160, 0, 960, 720}, 3, 3},    {800, 900, {0, 150, 800, 600}, 2, 3},
       {2560, 1440, {320, 0, 1920, 1440}, 6, 7}, {100, 50, {17, 0, 66, 50}, 1, 1},
   };
   for (const Case& c : cases) {
@@ -37,8 +37,8 @@ TEST(ViewFit, PointerMapsOntoDriverUnits) {
   struct Case {
     int wx, wy, x, y;
   } cases[] = {
-      {160, 0, 0, 0},      {1119, 719, 639, 199}, {640, 360, 320, 100},
-      {0, 0, -107, 0},     {1279, 0, 746, 0},     {161, 3, 1, 0},
+      {160, 0, 0, 0},  {1119, 719, 639, 199}, {640, 360, 320, 100},
+      {0, 0, -107, 0}, {1279, 0, 746, 0},     {161, 3, 1, 0},
   };
   for (const Case& c : cases) {
     int x, y;
@@ -74,8 +74,8 @@ TEST(Pacer, KeepsFramesOnTheirDueTimesWithoutDrift) {
   uint64_t now = 5 * NS;
   EXPECT_EQ(pacer_step(&p, now, 70), NS / 70);  // the first frame runs from here
   for (int k = 1; k <= 700; ++k) {
-    now = 5 * NS + k * NS / 70 + 1000;  // each frame finishes 1 us after its due time ... 
-    now -= 2000;                       // ... or rather 1 us before it
+    now = 5 * NS + k * NS / 70 + 1000;  // each frame finishes 1 us after its due time ...
+    now -= 2000;                        // ... or rather 1 us before it
     uint64_t sleep = pacer_step(&p, now, 70);
     EXPECT_EQ(now + sleep, 5 * NS + (k + 1) * NS / 70) << k;
   }

@@ -82,8 +82,13 @@ TEST_F(Clip, CutsTruncateAsAWholeAndUseTheReciprocalWhereWritten) {
       // y = trunc(-1 + 1 * 1 / 2) = 0, not -1 + trunc(0.5) = -1.
       {"whole", {0, 0, 0, -1, -1, 0, 0, 0, 0}, {0, 0, 0, 1, 0, 0, 0, 0, 0}, 0, 0, 0, 0},
       // 49 * 1 / 49 is 1; 49 * 1 * (1 / 49) is just below 1 and truncates to 0.
-      {"recip", {0, 0, 0, -1, 0, 0, 0, 0, 0}, {49, 0, 0, 48, 49, 0, 0, 49, 0}, CLIP_UV | CLIP_NORMAL,
-       1, 0, 0},
+      {"recip",
+       {0, 0, 0, -1, 0, 0, 0, 0, 0},
+       {49, 0, 0, 48, 49, 0, 0, 49, 0},
+       CLIP_UV | CLIP_NORMAL,
+       1,
+       0,
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -139,7 +144,9 @@ TEST_F(Clip, PolygonNeedingMoreThanTwentyVerticesStaysWithinTheWindow) {
 }
 
 TEST_F(Clip, ExtremeCoordinatesDoNotOverflow) {
-  ClipPolygon q = screen_polygon({{INT32_MIN, INT32_MIN}, {INT32_MAX, INT32_MIN}, {INT32_MAX, INT32_MAX},
+  ClipPolygon q = screen_polygon({{INT32_MIN, INT32_MIN},
+                                  {INT32_MAX, INT32_MIN},
+                                  {INT32_MAX, INT32_MAX},
                                   {INT32_MIN, INT32_MAX}});
   clip_polygon(q, CLIP_SCREEN_EDGES | CLIP_VALUE);
   expect_points(q, {{5119, 3199}, {0, 3199}, {0, 0}, {5119, 0}});

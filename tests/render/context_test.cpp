@@ -8,9 +8,9 @@
 #include "model/geo_loader.h"
 #include "model/loader.h"
 #include "model/shading.h"
+#include "object_files.h"
 #include "platform/headless/headless.h"
 #include "platform/mem.h"
-#include "object_files.h"
 #include "scene_fixtures.h"
 
 namespace {

@@ -84,9 +84,9 @@ TEST_F(Draw, PolygonsAcrossTheNearPlaneAndEveryEdgeStayInTheTarget) {
     SCOPED_TRACE(shading);
     TestObject o;
     // A nine-sided fan reaching behind the camera and far past all four screen edges.
-    const int32_t points[9][3] = {{-90000, -50000, 10},  {0, -70000, 200},   {90000, -50000, 500},
+    const int32_t points[9][3] = {{-90000, -50000, 10},  {0, -70000, 200},    {90000, -50000, 500},
                                   {120000, 0, 900},      {90000, 50000, 500}, {0, 70000, 200},
-                                  {-90000, 50000, -300}, {-120000, 0, -900}, {-100000, -30000, 0}};
+                                  {-90000, 50000, -300}, {-120000, 0, -900},  {-100000, -30000, 0}};
     for (const auto& p : points) o.add_vertex(p[0], p[1], p[2], {-300, -600, -700});
     o.add_polygon({8, 7, 6, 5, 4, 3, 2, 1, 0}, 4, POLY_TWO_SIDED);
     o.add_polygon({0, 1, 2, 3, 4, 5, 6, 7, 8}, 5, POLY_TWO_SIDED);

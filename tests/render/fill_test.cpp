@@ -37,9 +37,7 @@ TEST(FillFlat, SquareIncludesRightEndButNotTheRoundedBottomRow) {
 }
 
 TEST(FillFlat, FirstRowIsTheTopRoundedToAPixelCentre) {
-  const struct {
-    int top, first_row;
-  } cases[] = {{8, 0}, {9, 1}, {23, 1}, {24, 1}, {25, 2}};
+  const struct { int top, first_row; } cases[] = {{8, 0}, {9, 1}, {23, 1}, {24, 1}, {25, 2}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.top);
     GuardedBitmap b(32, 32);
@@ -51,9 +49,7 @@ TEST(FillFlat, FirstRowIsTheTopRoundedToAPixelCentre) {
 TEST(FillFlat, SpanStartRoundsUpWithin128Of65536) {
   // The left edge runs from (80, 0) one unit left over dy rows; at the first row centre its x
   // lies 128 (dy 256) or 129 (dy 254) units of 1/65536 pixel below pixel 5.
-  const struct {
-    int dy, first_column;
-  } cases[] = {{256, 5}, {254, 4}};
+  const struct { int dy, first_column; } cases[] = {{256, 5}, {254, 4}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.dy);
     GuardedBitmap b(32, 32);
@@ -109,8 +105,8 @@ TEST(FillPhong, PixelLevelRunsFromZeroToTheLevelCount) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.index);
     GuardedBitmap b(8, 8);
-    std::fill(b.storage.begin() + GuardedBitmap::GUARD,
-              b.storage.end() - GuardedBitmap::GUARD, uint8_t{0xEE});
+    std::fill(b.storage.begin() + GuardedBitmap::GUARD, b.storage.end() - GuardedBitmap::GUARD,
+              uint8_t{0xEE});
     fill_phong(b.bitmap, c.levels, lit_square(c.ramp, c.nx, c.ny, c.nz));
     EXPECT_EQ(b.at(0, 0), c.index);
     EXPECT_EQ(b.at(3, 3), c.index);
@@ -138,7 +134,10 @@ TEST(Line, OnePixelPerWhole16UnitsOfTheLongerExtentPlusOne) {
       {0, 0, 48, 16, {{0, 0}, {1, 0}, {2, 0}, {3, 0}}},
       {48, 16, 0, 0, {{0, 0}, {1, 0}, {2, 0}, {3, 0}}},
       {0, 0, 16, 48, {{0, 0}, {0, 1}, {0, 2}, {0, 3}}},
-      {0, 0, 160, 160,
+      {0,
+       0,
+       160,
+       160,
        {{0, 0}, {1, 0}, {2, 1}, {3, 2}, {4, 3}, {5, 4}, {6, 5}, {7, 6}, {8, 7}, {9, 8}, {10, 9}}},
       {5, 5, 5, 5, {{0, 0}}},
   };
@@ -155,8 +154,8 @@ TEST(Line, OutlineClosesThePolygonInTheFirstValue) {
   GuardedBitmap b(16, 16);
   draw_outline(b.bitmap, screen_polygon({{0, 0, 6}, {160, 0, 1}, {160, 160, 2}}));
   EXPECT_EQ(b.at(0, 0), 6);
-  EXPECT_EQ(b.at(10, 5), 6);   // right side
-  EXPECT_EQ(b.at(6, 5), 6);    // closing diagonal
+  EXPECT_EQ(b.at(10, 5), 6);  // right side
+  EXPECT_EQ(b.at(6, 5), 6);   // closing diagonal
   EXPECT_EQ(b.count(1) + b.count(2), 0);
   GuardedBitmap one(16, 16);
   draw_outline(one.bitmap, screen_polygon({{0, 0, 6}}));

@@ -82,15 +82,15 @@ TEST_F(FramePass, ClipCodesAtTheBounds) {
     std::array<int32_t, 3> view;
     uint8_t code;
   } cases[] = {
-      {{2559, 0, 2844}, 0},         // screen x 5119
+      {{2559, 0, 2844}, 0},           // screen x 5119
       {{2560, 0, 2844}, CLIP_RIGHT},  // 5120
-      {{-2560, 0, 2844}, 0},        // 0
+      {{-2560, 0, 2844}, 0},          // 0
       {{-2561, 0, 2844}, CLIP_LEFT},
-      {{0, 1599, 2285}, 0},         // screen y 3199
+      {{0, 1599, 2285}, 0},  // screen y 3199
       {{0, 1600, 2285}, CLIP_BOTTOM},
       {{0, -1601, 2285}, CLIP_TOP},
       {{0, 0, 40}, 0},
-      {{0, 0, 39}, CLIP_NEAR},      // never projected: its point stays (0, 0)
+      {{0, 0, 39}, CLIP_NEAR},  // never projected: its point stays (0, 0)
       {{0, 0, Z_FAR}, 0},
       {{0, 0, Z_FAR + 1}, CLIP_FAR},
   };
@@ -110,10 +110,10 @@ TEST_F(FramePass, ClockwiseTrianglesFaceAway) {
   o.add_vertex(0, 0, 1000);
   o.add_vertex(100, 0, 1000);
   o.add_vertex(100, 100, 1000);
-  o.add_polygon({0, 1, 2}, 1);                   // clockwise on the screen: culled
-  o.add_polygon({0, 2, 1}, 1);                   // drawn
-  o.add_polygon({0, 1, 2}, 1, POLY_TWO_SIDED);   // never culled
-  o.add_polygon({0, 1}, 1);                      // lines are never culled
+  o.add_polygon({0, 1, 2}, 1);                  // clockwise on the screen: culled
+  o.add_polygon({0, 2, 1}, 1);                  // drawn
+  o.add_polygon({0, 1, 2}, 1, POLY_TWO_SIDED);  // never culled
+  o.add_polygon({0, 1}, 1);                     // lines are never culled
   ASSERT_EQ(render_attach(context, o.finish()), 0);
   render_prepare(context);
   EXPECT_EQ(entry_of(o.polygons[0]), nullptr);
@@ -130,14 +130,14 @@ TEST_F(FramePass, DetailPolygonsFollowTheirParent) {
   o.add_vertex(-5000, 0, 100);  // far to the left of the window
   o.add_vertex(-5000, 10, 100);
   o.add_vertex(-4990, 0, 100);
-  o.add_polygon({0, 1, 2}, 1);                 // mean 1000.67
+  o.add_polygon({0, 1, 2}, 1);  // mean 1000.67
   o.add_polygon({0, 1, 2}, 2, POLY_DETAIL);
   o.add_polygon({0, 1, 2}, 3, POLY_DETAIL);
-  o.add_polygon({3, 4, 5}, 1);                 // rejected
-  o.add_polygon({0, 1, 2}, 2, POLY_DETAIL);    // inside, but goes with its parent
-  o.add_polygon({0, 2, 1}, 1);                 // facing away
+  o.add_polygon({3, 4, 5}, 1);               // rejected
+  o.add_polygon({0, 1, 2}, 2, POLY_DETAIL);  // inside, but goes with its parent
+  o.add_polygon({0, 2, 1}, 1);               // facing away
   o.add_polygon({0, 1, 2}, 2, POLY_DETAIL);
-  o.add_polygon({}, 1, POLY_TWO_SIDED);        // no vertices: always rejected
+  o.add_polygon({}, 1, POLY_TWO_SIDED);  // no vertices: always rejected
   ASSERT_EQ(render_attach(context, o.finish()), 0);
   render_prepare(context);
   ASSERT_EQ(context.draw_count, 3);
@@ -193,7 +193,8 @@ TEST_F(FramePass, ShadesBecomePaletteIndices) {
       {"L16 colour 3", &context.palette_ramps16, 3, 0, level9, 57},
       {"L16 colour 0", &context.palette_ramps16, 0, 0, level9, 0},
       {"L16 half bright", &context.palette_ramps16, 3, POLY_HALF_BRIGHT, level9, 52},
-      {"L16 fixed colour", &context.palette_ramps16, 3, POLY_FIXED_COLOUR | POLY_TWO_SIDED, level9, 3},
+      {"L16 fixed colour", &context.palette_ramps16, 3, POLY_FIXED_COLOUR | POLY_TWO_SIDED, level9,
+       3},
       {"L128 colour 1", &context.palette_ramp128, 1, 0, full, 255},
       {"L128 colour 2", &context.palette_ramp128, 2, 0, full, 127},
       {"L16 Phong", &context.palette_ramps16, 5, POLY_PHONG, full, 5},

@@ -70,16 +70,20 @@ TEST_F(GoldenFrames, FramesAreDrawnAsBefore) {
     if (path.empty()) continue;
     const bool geo = path.size() >= 4 && path.compare(path.size() - 4, 4, ".GEO") == 0;
     Object3D object{};
-    ASSERT_EQ(geo ? load_geo(object, path.c_str(), nullptr) : load_gem(object, path.c_str(), nullptr),
-              LOAD_OK);
-    if (geo) render_use_ramps16(context);
-    else render_use_ramp128(context);
+    ASSERT_EQ(
+        geo ? load_geo(object, path.c_str(), nullptr) : load_gem(object, path.c_str(), nullptr),
+        LOAD_OK);
+    if (geo)
+      render_use_ramps16(context);
+    else
+      render_use_ramp128(context);
     if (g.shading == "gouraud") object_set_flags(object, SHADING_GOURAUD);
     if (g.shading == "phong") object_set_flags(object, SHADING_PHONG);
     ASSERT_EQ(render_attach(context, object), 0);
-    const float distance = g.distance == "auto"
-                               ? static_cast<float>(std::max(object.bbox_size[0], object.bbox_size[1]))
-                               : std::stof(g.distance);
+    const float distance =
+        g.distance == "auto"
+            ? static_cast<float>(std::max(object.bbox_size[0], object.bbox_size[1]))
+            : std::stof(g.distance);
     Transform* saved = current_transform;
     current_transform = &object.transform;
     transform_identity();

@@ -36,10 +36,11 @@ void fill_object(TestObject& o, int vertices, int polygons, int32_t spread, bool
   for (int p = 0; p < polygons; ++p) {
     const int k = 1 + static_cast<int>(r.next() % MAX_POLYGON_VERTICES);
     const int16_t colour = static_cast<int16_t>(r.next() % 16);
-    uint16_t flags = static_cast<uint16_t>(r.next() & (POLY_OUTLINE | POLY_NO_FILL | POLY_DETAIL |
-                                                       POLY_HALF_BRIGHT | POLY_TWO_SIDED));
+    uint16_t flags = static_cast<uint16_t>(
+        r.next() & (POLY_OUTLINE | POLY_NO_FILL | POLY_DETAIL | POLY_HALF_BRIGHT | POLY_TWO_SIDED));
     Polygon& poly = o.add_polygon({}, colour, flags);
-    for (int i = 0; i < k; ++i) poly.indices[poly.vertex_count++] = static_cast<uint16_t>(r.next() % vertices);
+    for (int i = 0; i < k; ++i)
+      poly.indices[poly.vertex_count++] = static_cast<uint16_t>(r.next() % vertices);
     poly.normal[0] = static_cast<int16_t>(r.range(-1024, 1024));
     poly.normal[2] = static_cast<int16_t>(r.range(-1024, 1024));
   }
@@ -89,7 +90,8 @@ TEST_F(Limits, NinePolygonsCrossingTheNearPlaneAndAllFourEdges) {
   for (int ring = 0; ring < 8; ++ring) {
     for (int i = 0; i < 9; ++i) {
       const double a = (i + ring * 0.1) * 6.283185307179586 / 9;
-      o.add_vertex(static_cast<int32_t>(std::cos(a) * 4000), static_cast<int32_t>(std::sin(a) * 3000),
+      o.add_vertex(static_cast<int32_t>(std::cos(a) * 4000),
+                   static_cast<int32_t>(std::sin(a) * 3000),
                    (i % 3 == 0) ? -50 + ring : 60 + 40 * ring);
     }
     Polygon& p = o.add_polygon({}, static_cast<int16_t>(1 + ring), POLY_TWO_SIDED);

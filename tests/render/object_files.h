@@ -15,14 +15,16 @@ inline std::string torus_geo(int around, int across) {
     for (int j = 0; j < across; ++j) {
       const double a = i * 6.283185307179586 / around, b = j * 6.283185307179586 / across;
       const double r = 3 + std::cos(b);
-      std::snprintf(line, sizeof line, "%.4f %.4f %.4f\n", r * std::cos(a), std::sin(b), r * std::sin(a));
+      std::snprintf(line, sizeof line, "%.4f %.4f %.4f\n", r * std::cos(a), std::sin(b),
+                    r * std::sin(a));
       text += line;
     }
   }
   for (int i = 0; i < around; ++i) {
     for (int j = 0; j < across; ++j) {
       const int p = i * across + j, q = ((i + 1) % around) * across + j;
-      const int p1 = i * across + (j + 1) % across, q1 = ((i + 1) % around) * across + (j + 1) % across;
+      const int p1 = i * across + (j + 1) % across,
+                q1 = ((i + 1) % around) * across + (j + 1) % across;
       const int colour = 1 + (p % 15) + (p % 7 == 3 ? 0x20 : 0);  // 0x20: outlined
       if (p % 4 == 0) {
         std::snprintf(line, sizeof line, "4 %d %d %d %d -%d 1 3 %d %d %d 3\n", p, p1, q1, q, colour,
@@ -64,8 +66,8 @@ inline std::string ball_gem(int rings, int segments) {
       } else if (r == rings - 1) {
         std::snprintf(line, sizeof line, "3 %d %d %d\n", at(r, s), at(rings, 0), at(r, s + 1));
       } else {
-        std::snprintf(line, sizeof line, "4 %d %d %d %d\n", at(r, s), at(r + 1, s), at(r + 1, s + 1),
-                      at(r, s + 1));
+        std::snprintf(line, sizeof line, "4 %d %d %d %d\n", at(r, s), at(r + 1, s),
+                      at(r + 1, s + 1), at(r, s + 1));
       }
       text += line;
     }

@@ -25,8 +25,15 @@ TEST(ShadePalette, SixteenRampsOverTheReservedColours) {
   shade_palette_build_ramps16(p);
   EXPECT_EQ(p.ramp_count, 16);
   EXPECT_EQ(p.levels, 16);
-  expect_entries(p, {{128, 30, 30, 30}, {143, 57, 57, 57}, {64, 18, 0, 0}, {79, 34, 0, 0},
-                     {16, 0, 12, 18}, {15, 0, 0, 0}, {0, 0, 0, 0}, {3, 0, 63, 0}, {14, 63, 63, 0},
+  expect_entries(p, {{128, 30, 30, 30},
+                     {143, 57, 57, 57},
+                     {64, 18, 0, 0},
+                     {79, 34, 0, 0},
+                     {16, 0, 12, 18},
+                     {15, 0, 0, 0},
+                     {0, 0, 0, 0},
+                     {3, 0, 63, 0},
+                     {14, 63, 63, 0},
                      {255, 46, 46, 46}});
 }
 
@@ -35,8 +42,14 @@ TEST(ShadePalette, OneRampOf128AboveWhite) {
   shade_palette_build_ramp128(p);
   EXPECT_EQ(p.ramp_count, 1);
   EXPECT_EQ(p.levels, 128);
-  expect_entries(p, {{128, 20, 0, 0}, {129, 20, 0, 0}, {160, 41, 0, 0}, {191, 62, 0, 0},
-                     {192, 63, 0, 0}, {224, 63, 27, 27}, {255, 63, 54, 54}, {1, 0, 28, 0},
+  expect_entries(p, {{128, 20, 0, 0},
+                     {129, 20, 0, 0},
+                     {160, 41, 0, 0},
+                     {191, 62, 0, 0},
+                     {192, 63, 0, 0},
+                     {224, 63, 27, 27},
+                     {255, 63, 54, 54},
+                     {1, 0, 28, 0},
                      {14, 63, 63, 0}});
   for (int i = 15; i < 128; ++i) expect_entries(p, {{i, 63, 63, 63}});
 }

@@ -6,7 +6,8 @@
 
 namespace {
 
-std::vector<DrawListEntry> entries(const std::vector<int32_t>& depths, std::vector<Polygon>& polys) {
+std::vector<DrawListEntry> entries(const std::vector<int32_t>& depths,
+                                   std::vector<Polygon>& polys) {
   polys.assign(depths.size(), Polygon{});
   std::vector<DrawListEntry> e;
   for (size_t i = 0; i < depths.size(); ++i) e.push_back({depths[i], &polys[i]});

@@ -11,8 +11,8 @@
 struct IndexedPng {
   png_uint_32 width = 0, height = 0;
   int colour_type = -1;
-  std::vector<uint8_t> indices;     // one byte per pixel, row after row
-  std::vector<png_color> palette;   // the PLTE entries
+  std::vector<uint8_t> indices;    // one byte per pixel, row after row
+  std::vector<png_color> palette;  // the PLTE entries
 };
 
 // Reads an 8-bit PNG; false when the file cannot be read as one.

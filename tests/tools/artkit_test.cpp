@@ -17,11 +17,23 @@ TEST(SystemPalette, ReservedColoursThenSixteenRamps) {
     int entry;
     uint8_t r, g, b;
   } cases[] = {
-      {0, 0, 0, 0},     {1, 0, 28, 0},    {3, 0, 63, 0},    {4, 5, 34, 52},   {6, 0, 4, 12},
-      {7, 63, 63, 0},   {14, 63, 63, 0},
+      {0, 0, 0, 0},
+      {1, 0, 28, 0},
+      {3, 0, 63, 0},
+      {4, 5, 34, 52},
+      {6, 0, 4, 12},
+      {7, 63, 63, 0},
+      {14, 63, 63, 0},
       // Level j of ramp r: base colour x (32768 + 2032 j) >> 16.
-      {15, 0, 0, 0},    {16, 0, 12, 18},  {31, 0, 23, 34},  {32, 0, 16, 0},   {71, 25, 0, 0},
-      {128, 30, 30, 30}, {143, 57, 57, 57}, {240, 24, 24, 24}, {255, 46, 46, 46},
+      {15, 0, 0, 0},
+      {16, 0, 12, 18},
+      {31, 0, 23, 34},
+      {32, 0, 16, 0},
+      {71, 25, 0, 0},
+      {128, 30, 30, 30},
+      {143, 57, 57, 57},
+      {240, 24, 24, 24},
+      {255, 46, 46, 46},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(p[3 * c.entry], c.r) << c.entry;
@@ -43,7 +55,8 @@ TEST(PcxWriter, LoaderReadsBackEveryShape) {
   for (const auto& s : sizes) {
     std::vector<uint8_t> pixels(size_t(s.w) * s.h);
     // Long runs, every value (those from 192 need a run marker), lone pixels.
-    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = (i / 97) % 2 ? uint8_t(i % 256) : uint8_t(200 + i / 97 % 50);
+    for (size_t i = 0; i < pixels.size(); ++i)
+      pixels[i] = (i / 97) % 2 ? uint8_t(i % 256) : uint8_t(200 + i / 97 % 50);
     const std::vector<uint8_t> file = pcx_encode(pixels.data(), s.w, s.h, palette);
     EXPECT_EQ(file[66] | file[67] << 8, s.w + s.w % 2) << s.w;
     ASSERT_TRUE(write_bytes("w.pcx", file));

@@ -46,7 +46,8 @@ TEST(ZoltQav, AddListExtract) {
   EXPECT_EQ(r.out, "lo writo\nahora!!\n1412 0 0\n1424 1412 12\n");
   r = run("zolt-qav list new.qav");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "one.txt              12 bytes at 1412\nTWO.BIN               3 bytes at 1424\n");
+  EXPECT_EQ(r.out,
+            "one.txt              12 bytes at 1412\nTWO.BIN               3 bytes at 1424\n");
   std::filesystem::create_directory("x");
   std::filesystem::current_path("x");
   r = run("zolt-qav extract ../new.qav two.bin");

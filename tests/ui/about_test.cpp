@@ -23,8 +23,8 @@ struct Box {
 };
 
 std::ostream& operator<<(std::ostream& out, const Box& b) {
-  return out << "(" << b.left << "," << b.top << ")-(" << b.right << "," << b.bottom << ") n="
-             << b.pixels;
+  return out << "(" << b.left << "," << b.top << ")-(" << b.right << "," << b.bottom
+             << ") n=" << b.pixels;
 }
 
 class AboutTest : public ::testing::Test {
@@ -43,13 +43,15 @@ class AboutTest : public ::testing::Test {
   }
   void make_target(int w, int h) {
     bitmap_free(&target);
-    ASSERT_EQ(bitmap_alloc(target, static_cast<uint16_t>(w), static_cast<uint16_t>(h), 8, nullptr), 0);
+    ASSERT_EQ(bitmap_alloc(target, static_cast<uint16_t>(w), static_cast<uint16_t>(h), 8, nullptr),
+              0);
     bitmap_clear(target);
   }
   // Every pixel non-zero and telling of its place.
   void make_picture(int w, int h) {
     bitmap_free(&picture);
-    ASSERT_EQ(bitmap_alloc(picture, static_cast<uint16_t>(w), static_cast<uint16_t>(h), 8, nullptr), 0);
+    ASSERT_EQ(bitmap_alloc(picture, static_cast<uint16_t>(w), static_cast<uint16_t>(h), 8, nullptr),
+              0);
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) picture.rows[y][x] = static_cast<uint8_t>((x + 3 * y) % 250 + 1);
   }
@@ -65,8 +67,8 @@ class AboutTest : public ::testing::Test {
     for (int y = 0; y < target.height; ++y)
       for (int x = 0; x < target.width; ++x)
         if (target.rows[y][x] != 0) {
-          b = {std::min(b.left, x), std::min(b.top, y), std::max(b.right, x),
-               std::max(b.bottom, y), b.pixels + 1};
+          b = {std::min(b.left, x), std::min(b.top, y), std::max(b.right, x), std::max(b.bottom, y),
+               b.pixels + 1};
         }
     return b;
   }
@@ -267,20 +269,23 @@ TEST_F(AboutTest, TexturedFillCoversPixelsFromTheLeftTopBoundary) {
   };
   const Case cases[] = {
       {"two vertices", polygon({{160, 48, 0, 0}, {480, 160, 0, 0}}), {320, 200, -1, -1, 0}},
-      {"aligned square", polygon({{160, 48, 0, 0}, {480, 48, 320, 0}, {480, 160, 320, 112},
-                                  {160, 160, 0, 112}}),
+      {"aligned square",
+       polygon({{160, 48, 0, 0}, {480, 48, 320, 0}, {480, 160, 320, 112}, {160, 160, 0, 112}}),
        {10, 3, 29, 9, 140}},
-      {"top at 2.5 rows", polygon({{160, 40, 0, 0}, {480, 40, 320, 0}, {480, 160, 320, 112},
-                                   {160, 160, 0, 112}}),
+      {"top at 2.5 rows",
+       polygon({{160, 40, 0, 0}, {480, 40, 320, 0}, {480, 160, 320, 112}, {160, 160, 0, 112}}),
        {10, 3, 29, 9, 140}},
-      {"left edge past a pixel", polygon({{161, 48, 0, 0}, {480, 48, 320, 0},
-                                          {480, 160, 320, 112}, {161, 160, 0, 112}}),
+      {"left edge past a pixel",
+       polygon({{161, 48, 0, 0}, {480, 48, 320, 0}, {480, 160, 320, 112}, {161, 160, 0, 112}}),
        {11, 3, 29, 9, 133}},
-      {"anticlockwise", polygon({{160, 48, 0, 0}, {160, 160, 0, 112}, {480, 160, 320, 112},
-                                 {480, 48, 320, 0}}),
+      {"anticlockwise",
+       polygon({{160, 48, 0, 0}, {160, 160, 0, 112}, {480, 160, 320, 112}, {480, 48, 320, 0}}),
        {320, 200, -1, -1, 0}},
-      {"beyond the target", polygon({{-1600, -160, 0, 0}, {8000, -160, 320, 0},
-                                     {8000, 4000, 320, 112}, {-1600, 4000, 0, 112}}),
+      {"beyond the target",
+       polygon({{-1600, -160, 0, 0},
+                {8000, -160, 320, 0},
+                {8000, 4000, 320, 112},
+                {-1600, 4000, 0, 112}}),
        {0, 0, 319, 199, 64000}},
       {"flat", polygon({{160, 48, 0, 0}, {480, 48, 0, 0}, {320, 48, 0, 0}}), {320, 200, -1, -1, 0}},
   };
@@ -294,7 +299,8 @@ TEST_F(AboutTest, TexturedFillCoversPixelsFromTheLeftTopBoundary) {
   bitmap_clear(target);
   fill_textured_polygon(target, picture, cases[1].polygon);
   for (int r = 0; r < 7; ++r)
-    for (int m = 0; m < 20; ++m) ASSERT_EQ(target.rows[3 + r][10 + m], picture.rows[r][m]) << m << "," << r;
+    for (int m = 0; m < 20; ++m)
+      ASSERT_EQ(target.rows[3 + r][10 + m], picture.rows[r][m]) << m << "," << r;
 }
 
 }  // namespace

@@ -18,10 +18,18 @@ namespace {
 uint8_t input_buttons = 0;
 int16_t input_x = 0;
 int16_t input_y = 0;
-int16_t right_alone() { return input_buttons == 2; }
-int16_t left_alone() { return input_buttons == 1; }
-int16_t pointer_column() { return input_x; }
-int16_t pointer_row() { return input_y; }
+int16_t right_alone() {
+  return input_buttons == 2;
+}
+int16_t left_alone() {
+  return input_buttons == 1;
+}
+int16_t pointer_column() {
+  return input_x;
+}
+int16_t pointer_row() {
+  return input_y;
+}
 
 constexpr uint8_t LIGHT = 4, FACE = 5, SHADOW = 6, HIGHLIGHT = 7;
 constexpr int16_t SHOWN_X = 100, SHOWN_Y = 50;
@@ -67,20 +75,28 @@ class MenuTest : public ::testing::Test {
 
   // The frame loop's tables: root, control-mode, rendering and an Open menu of n objects.
   void build_tables(int objects) {
-    control = {{"", 3, nullptr}, {"See Object  ", 0, nullptr}, {"Flying Skate", 0, nullptr},
+    control = {{"", 3, nullptr},
+               {"See Object  ", 0, nullptr},
+               {"Flying Skate", 0, nullptr},
                {"Cockpit", 0, nullptr}};
-    rendering = {{"", 3, nullptr}, {"Lambert Shading", 0, nullptr},
-                 {"Gouraud Shading", 0, nullptr}, {"Phong Shading", 0, nullptr}};
+    rendering = {{"", 3, nullptr},
+                 {"Lambert Shading", 0, nullptr},
+                 {"Gouraud Shading", 0, nullptr},
+                 {"Phong Shading", 0, nullptr}};
     names.assign(objects, std::vector<char>(16));
     open = {{"", objects, nullptr}};
     for (int i = 0; i < objects; ++i) {
       std::snprintf(names[i].data(), 16, i == 0 ? "OBJ%02d.GEO   " : "OBJ%02d.GEO", i);
       open.push_back({names[i].data(), 0, nullptr});
     }
-    root = {{"", 7, nullptr},          {"Open         >", 0, open.data()},
-            {"Control Mode >", 0, control.data()}, {"Rendering    >", 0, rendering.data()},
-            {"DEMO", 0, nullptr},      {"About", 0, nullptr},
-            {"-", 1, nullptr},         {"Quit", 0, nullptr}};
+    root = {{"", 7, nullptr},
+            {"Open         >", 0, open.data()},
+            {"Control Mode >", 0, control.data()},
+            {"Rendering    >", 0, rendering.data()},
+            {"DEMO", 0, nullptr},
+            {"About", 0, nullptr},
+            {"-", 1, nullptr},
+            {"Quit", 0, nullptr}};
   }
 
   // One frame: the background is redrawn, then the menu steps.
@@ -172,8 +188,11 @@ TEST_F(MenuTest, OpensOnReleaseAtPressPointClampedIntoTarget) {
   struct Case {
     int16_t x, y, popup_x, popup_y;
   };
-  const Case cases[] = {{50, 40, 50, 40}, {231, 121, 231, 121}, {232, 122, 232, 122},
-                        {300, 190, 232, 122}, {319, 199, 232, 122}};
+  const Case cases[] = {{50, 40, 50, 40},
+                        {231, 121, 231, 121},
+                        {232, 122, 232, 122},
+                        {300, 190, 232, 122},
+                        {319, 199, 232, 122}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
     step(2, c.x, c.y);
@@ -216,8 +235,8 @@ TEST_F(MenuTest, LeftReleaseChoosesTheItemUnderThePointer) {
     int row;  // pointer row inside the pop-up
     int32_t result;
   };
-  const Case cases[] = {{"Quit", 70, 6},  {"Quit last row", 75, 6}, {"Quit next row", 76, -1},
-                        {"separator", 60, -1}, {"DEMO", 34, 3},        {"About", 45, 4},
+  const Case cases[] = {{"Quit", 70, 6},       {"Quit last row", 75, 6}, {"Quit next row", 76, -1},
+                        {"separator", 60, -1}, {"DEMO", 34, 3},          {"About", 45, 4},
                         {"gap", 10, -1},       {"above", -1, -1}};
   for (bool zooming : {true, false}) {
     for (const Case& c : cases) {
@@ -300,12 +319,12 @@ TEST_F(MenuTest, PopupIsDraggedByThePointer) {
     int16_t x, y, popup_x, popup_y;
   };
   const Move moves[] = {
-      {80, 60, 80, 50},    // left of the left edge: dragged left
-      {168, 60, 80, 50},   // on x + w: stays
-      {200, 60, 112, 50},  // right of it: dragged right
-      {150, 127, 112, 50}, // last row: stays
-      {150, 150, 112, 73}, // below the bottom: the pointer stays on the last row
-      {150, 30, 112, 30},  // above the top: dragged up
+      {80, 60, 80, 50},     // left of the left edge: dragged left
+      {168, 60, 80, 50},    // on x + w: stays
+      {200, 60, 112, 50},   // right of it: dragged right
+      {150, 127, 112, 50},  // last row: stays
+      {150, 150, 112, 73},  // below the bottom: the pointer stays on the last row
+      {150, 30, 112, 30},   // above the top: dragged up
   };
   for (const Move& m : moves) {
     SCOPED_TRACE(testing::Message() << m.x << "," << m.y);
@@ -326,7 +345,7 @@ TEST_F(MenuTest, TallSubMenuShowsItsLastItemsAndScrolls) {
   struct Frame {
     int16_t y, popup_y;
   };
-  const Frame frames[] = {{100, -21}, {15, -16}, {15, -11}, {15, -6}, {15, -1}, {15, 0},
+  const Frame frames[] = {{100, -21}, {15, -16},  {15, -11},  {15, -6},   {15, -1},  {15, 0},
                           {0, 0},     {190, -10}, {190, -20}, {190, -21}, {199, -21}};
   for (const Frame& f : frames) {
     SCOPED_TRACE(testing::Message() << f.y << " -> " << f.popup_y);
@@ -338,8 +357,8 @@ TEST_F(MenuTest, TallSubMenuShowsItsLastItemsAndScrolls) {
 }
 
 TEST_F(MenuTest, SeparatorsAreGroovesAndNeverChosen) {
-  MenuItem items[] = {{"", 5, nullptr},    {"Alpha ", 0, nullptr}, {"-", 0, nullptr},
-                      {"Beta", 0, nullptr}, {"--", 0, nullptr},    {"Gamma", 0, nullptr}};
+  MenuItem items[] = {{"", 5, nullptr},     {"Alpha ", 0, nullptr}, {"-", 0, nullptr},
+                      {"Beta", 0, nullptr}, {"--", 0, nullptr},     {"Gamma", 0, nullptr}};
   menu.items = items + 1;
   menu.item_count = 5;
   show_at(SHOWN_X, SHOWN_Y);
@@ -355,7 +374,8 @@ TEST_F(MenuTest, SeparatorsAreGroovesAndNeverChosen) {
     EXPECT_EQ(at(SHOWN_X + 1, m), LIGHT);
     EXPECT_EQ(at(SHOWN_X + g.last_column, m - 1), SHADOW);
     EXPECT_EQ(at(SHOWN_X + g.last_column, m), LIGHT);
-    EXPECT_EQ(at(SHOWN_X + g.last_column + 1, m - 1), g.last_column + 1 == width - 1 ? SHADOW : FACE);
+    EXPECT_EQ(at(SHOWN_X + g.last_column + 1, m - 1),
+              g.last_column + 1 == width - 1 ? SHADOW : FACE);
     EXPECT_EQ(at(SHOWN_X + g.last_column + 1, m), g.last_column + 1 == width - 1 ? SHADOW : FACE);
     EXPECT_EQ(click(SHOWN_X + 5, static_cast<int16_t>(SHOWN_Y + g.item * 11 + 5)), -1);
   }
@@ -412,9 +432,11 @@ TEST(MenuDefaults, KeyboardControlsConsumeTheWaitingKey) {
     int16_t pressed;
   };
   const Case cases[] = {
-      {"open, m", context.open_pressed, 'm', 1},     {"open, M", context.open_pressed, 'M', 0},
+      {"open, m", context.open_pressed, 'm', 1},
+      {"open, M", context.open_pressed, 'M', 0},
       {"cancel, Escape", context.cancel_pressed, 27, 1},
-      {"cancel, m", context.cancel_pressed, 'm', 0}, {"select, 10", context.select_pressed, 10, 1},
+      {"cancel, m", context.cancel_pressed, 'm', 0},
+      {"select, 10", context.select_pressed, 10, 1},
       {"select, Enter", context.select_pressed, 13, 0},
       {"select, nothing", context.select_pressed, -1, 0},
   };

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "support/png_read.h"
 #include "../render/object_files.h"
 #include "platform/crc32.h"
+#include "support/png_read.h"
 
 namespace {
 

@@ -6,7 +6,8 @@
 #include <cstdlib>
 
 void Canvas::plot(int x, int y, uint8_t colour) {
-  if (x >= 0 && y >= 0 && x < width && y < height) pixels[size_t(y) * size_t(width) + size_t(x)] = colour;
+  if (x >= 0 && y >= 0 && x < width && y < height)
+    pixels[size_t(y) * size_t(width) + size_t(x)] = colour;
 }
 
 void canvas_rect(Canvas& c, int x0, int y0, int x1, int y1, uint8_t colour) {
@@ -52,7 +53,8 @@ void canvas_polygon(Canvas& c, const std::vector<int>& xy, uint8_t colour) {
       const long ax = xy[2 * i], ay = xy[2 * i + 1];
       const long bx = xy[2 * ((i + 1) % n)], by = xy[2 * ((i + 1) % n) + 1];
       if ((2 * ay <= cy2) == (2 * by <= cy2)) continue;
-      crossings.push_back(double(ax) + double(bx - ax) * double(cy2 - 2 * ay) / double(2 * (by - ay)));
+      crossings.push_back(double(ax) +
+                          double(bx - ax) * double(cy2 - 2 * ay) / double(2 * (by - ay)));
     }
     std::sort(crossings.begin(), crossings.end());
     for (size_t k = 0; k + 1 < crossings.size(); k += 2)
@@ -71,7 +73,8 @@ void canvas_ring(Canvas& c, int cx, int cy, int r, uint8_t colour) {
   for (int y = cy - r - 1; y <= cy + r + 1; ++y)
     for (int x = cx - r - 1; x <= cx + r + 1; ++x) {
       const long d4 = 4L * ((x - cx) * (x - cx) + (y - cy) * (y - cy));
-      if (d4 >= long(2 * r - 1) * (2 * r - 1) && d4 < long(2 * r + 1) * (2 * r + 1)) c.plot(x, y, colour);
+      if (d4 >= long(2 * r - 1) * (2 * r - 1) && d4 < long(2 * r + 1) * (2 * r + 1))
+        c.plot(x, y, colour);
     }
 }
 

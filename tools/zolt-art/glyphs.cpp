@@ -20,7 +20,8 @@ bool glyphs_read(const std::string& path, Glyphs& out, std::string& error) {
     if (line.empty() || line[0] == ';') continue;
     if (line[0] == '[') {
       const int expected = 32 + int(out.rows.size());
-      if (line.compare(0, std::to_string(expected).size() + 2, "[" + std::to_string(expected) + "]") != 0) {
+      if (line.compare(0, std::to_string(expected).size() + 2,
+                       "[" + std::to_string(expected) + "]") != 0) {
         error = where() + "expected the glyph of character " + std::to_string(expected);
         return false;
       }
@@ -38,7 +39,8 @@ bool glyphs_read(const std::string& path, Glyphs& out, std::string& error) {
     out.rows.back().push_back(line);
   }
   if (out.rows.size() != 95) {
-    error = path + ": " + std::to_string(out.rows.size()) + " glyphs, expected 95 (characters 32 to 126)";
+    error = path + ": " + std::to_string(out.rows.size()) +
+            " glyphs, expected 95 (characters 32 to 126)";
     return false;
   }
   std::set<std::vector<std::string>> seen;
@@ -48,7 +50,8 @@ bool glyphs_read(const std::string& path, Glyphs& out, std::string& error) {
       return false;
     }
     if (!seen.insert(out.rows[k]).second) {
-      error = path + ": the glyph of character " + std::to_string(32 + k) + " repeats an earlier one";
+      error =
+          path + ": the glyph of character " + std::to_string(32 + k) + " repeats an earlier one";
       return false;
     }
   }

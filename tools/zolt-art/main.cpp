@@ -83,7 +83,8 @@ int checksum(const char* path, const char* header) {
   uint8_t* pixels = nullptr;
   uint16_t width = 0, height = 0;
   const int code = load_pcx(path, &pixels, &width, &height, nullptr, nullptr);
-  if (code != 0) return fail(std::string("cannot load ") + path + " (PCX code " + std::to_string(code) + ")");
+  if (code != 0)
+    return fail(std::string("cannot load ") + path + " (PCX code " + std::to_string(code) + ")");
   const uint32_t count = uint32_t(width) * height;
   uint32_t sum = 0;
   for (uint32_t i = 0; i < count; ++i) sum += pixels[i] * (count - 1 - i);
@@ -96,7 +97,8 @@ int checksum(const char* path, const char* header) {
       "#pragma once\n"
       "// Made by zolt-art from the About picture: the check sum that start-up compares with.\n"
       "#include <cstdint>\n"
-      "constexpr uint32_t ABOUT_PICTURE_BUILT_CHECKSUM = " + std::to_string(sum) + "u;\n";
+      "constexpr uint32_t ABOUT_PICTURE_BUILT_CHECKSUM = " +
+      std::to_string(sum) + "u;\n";
   return write_bytes(header, std::vector<uint8_t>(text.begin(), text.end())) ? 0 : 1;
 }
 

@@ -32,7 +32,8 @@ struct Runner {
   std::string substitute(std::string text) {
     for (const auto& [name, value] : context.defines) {
       const std::string key = "${" + name + "}";
-      for (size_t at; (at = text.find(key)) != std::string::npos;) text.replace(at, key.size(), value);
+      for (size_t at; (at = text.find(key)) != std::string::npos;)
+        text.replace(at, key.size(), value);
     }
     if (text.find("${") != std::string::npos) error = where + "no value for a name in: " + text;
     return text;
@@ -53,7 +54,8 @@ struct Runner {
   bool text_command(const std::string& command, std::istringstream& words) {
     std::vector<int> n;
     const bool centred = command == "textc";
-    if (!numbers(words, n, centred ? 3 : 4)) return fail(command + " needs its numbers before the text");
+    if (!numbers(words, n, centred ? 3 : 4))
+      return fail(command + " needs its numbers before the text");
     if (!context.font) return fail("text needs the font (--font)");
     std::string text;
     std::getline(words >> std::ws, text);
@@ -101,14 +103,17 @@ struct Runner {
       for (int y = 0; y < c.height; ++y)
         for (int x = 0; x < c.width; ++x)
           if (c.at(x, y) && (c.at(x, y) < n[0] || c.at(x, y) > n[1]))
-            return fail("colour " + std::to_string(c.at(x, y)) + " at " + std::to_string(x) + "," + std::to_string(y));
+            return fail("colour " + std::to_string(c.at(x, y)) + " at " + std::to_string(x) + "," +
+                        std::to_string(y));
       return true;
     }
     if (what == "one-run-rows") {
       for (int y = 0; y < c.height; ++y) {
         int runs = 0;
         for (int x = 0; x < c.width; ++x) runs += c.at(x, y) && (x == 0 || !c.at(x - 1, y));
-        if (runs != 1) return fail("row " + std::to_string(y) + " holds " + std::to_string(runs) + " runs of colour");
+        if (runs != 1)
+          return fail("row " + std::to_string(y) + " holds " + std::to_string(runs) +
+                      " runs of colour");
       }
       return true;
     }
@@ -121,7 +126,8 @@ struct Runner {
     if (command == "poly") {
       int v;
       while (words >> v) n.push_back(v);
-      if (n.size() < 7 || n.size() % 2 == 0) return fail("poly needs a colour and three or more points");
+      if (n.size() < 7 || n.size() % 2 == 0)
+        return fail("poly needs a colour and three or more points");
     } else if (!numbers(words, n, count)) {
       return fail(command + " needs " + std::to_string(count) + " numbers");
     }
@@ -162,8 +168,10 @@ bool script_run(const std::string& path, const ScriptContext& context,
     if (command == "size") {
       std::vector<int> n;
       ok = run.numbers(words, n, 2) && n[0] > 0 && n[1] > 0 && n[0] <= 4096 && n[1] <= 4096;
-      if (ok) canvas = std::make_unique<Canvas>(n[0], n[1]);
-      else run.fail("size needs a width and a height from 1 to 4096");
+      if (ok)
+        canvas = std::make_unique<Canvas>(n[0], n[1]);
+      else
+        run.fail("size needs a width and a height from 1 to 4096");
     } else if (!canvas) {
       ok = run.fail("the script must begin with size");
     } else if (command == "text" || command == "textc") {

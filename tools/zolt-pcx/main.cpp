@@ -32,12 +32,18 @@ int fail(const std::string& message) {
 
 const char* pcx_error(int code) {
   switch (code) {
-    case 1: return "cannot be opened";
-    case 2: return "is shorter than a PCX header";
-    case 3: return "does not have 8 bits per pixel";
-    case 4: return "is not a ZSoft PCX file of version 5";
-    case 5: return "has no 256-colour palette block at its end";
-    default: return "is empty, damaged or larger than its data";
+    case 1:
+      return "cannot be opened";
+    case 2:
+      return "is shorter than a PCX header";
+    case 3:
+      return "does not have 8 bits per pixel";
+    case 4:
+      return "is not a ZSoft PCX file of version 5";
+    case 5:
+      return "has no 256-colour palette block at its end";
+    default:
+      return "is empty, damaged or larger than its data";
   }
 }
 
@@ -75,7 +81,8 @@ int from_png(const char* in, const char* out) {
   PngPicture png;
   std::string error;
   if (!png_read(in, png, error)) return fail(error);
-  if (png.width > 65535 || png.height > 65535) return fail(std::string(in) + " is too large for a PCX picture");
+  if (png.width > 65535 || png.height > 65535)
+    return fail(std::string(in) + " is too large for a PCX picture");
   const size_t count = size_t(png.width) * size_t(png.height);
   std::vector<uint8_t> indices(count);
   uint8_t palette[768] = {};

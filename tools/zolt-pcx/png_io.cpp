@@ -51,7 +51,8 @@ bool png_read(const std::string& path, PngPicture& out, std::string& error) {
       int count = 0;
       png_get_PLTE(png, info, &colours, &count);
       out.palette.clear();
-      for (int i = 0; i < count; ++i) out.palette.insert(out.palette.end(), {colours[i].red, colours[i].green, colours[i].blue});
+      for (int i = 0; i < count; ++i)
+        out.palette.insert(out.palette.end(), {colours[i].red, colours[i].green, colours[i].blue});
     } else {
       png_set_expand(png);
       png_set_strip_16(png);
@@ -84,7 +85,8 @@ bool png_write_indexed(const std::string& path, const uint8_t* indices, int widt
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &message, on_error, on_warning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   std::vector<png_color> colours(256);
-  for (int i = 0; i < 256; ++i) colours[size_t(i)] = {palette[3 * i], palette[3 * i + 1], palette[3 * i + 2]};
+  for (int i = 0; i < 256; ++i)
+    colours[size_t(i)] = {palette[3 * i], palette[3 * i + 1], palette[3 * i + 2]};
   volatile bool ok = false;  // set after the setjmp, read after a longjmp
   if (png && info && setjmp(png_jmpbuf(png)) == 0) {
     png_init_io(png, file);

@@ -32,10 +32,15 @@ int fail(const std::string& message) {
 // The reason archive_open gave, in words.
 std::string open_error(const std::string& path, int result) {
   switch (result) {
-    case -1: return "cannot open " + path + (errno ? std::string(": ") + std::strerror(errno) : "");
-    case -2: return path + " is damaged: its directory is shorter than its count, or a member lies past its end";
-    case -3: return path + " is not a resource archive: its member count is not between 0 and 64";
-    default: return "cannot open " + path;
+    case -1:
+      return "cannot open " + path + (errno ? std::string(": ") + std::strerror(errno) : "");
+    case -2:
+      return path +
+             " is damaged: its directory is shorter than its count, or a member lies past its end";
+    case -3:
+      return path + " is not a resource archive: its member count is not between 0 and 64";
+    default:
+      return "cannot open " + path;
   }
 }
 
@@ -62,8 +67,10 @@ bool read_whole(const std::string& path, std::vector<uint8_t>& out, std::string&
   }
   const bool failed = std::ferror(file) != 0;
   std::fclose(file);
-  if (failed) error = "cannot read " + path;
-  else if (out.size() > size_t(INT32_MAX)) error = path + " is too large for an archive member";
+  if (failed)
+    error = "cannot read " + path;
+  else if (out.size() > size_t(INT32_MAX))
+    error = path + " is too large for an archive member";
   return error.empty();
 }
 
@@ -95,10 +102,13 @@ int add(const char* path, int count, char** files) {
     const size_t slash = file.find_last_of('/');
     NewMember m{slash == std::string::npos ? file : file.substr(slash + 1), {}};
     std::string error;
-    if (m.name.empty() || m.name.size() > 12) error = "member names are 1 to 12 characters: " + file;
-    else if (archive_find(m.name.c_str()) >= 0) error = std::string(path) + " already holds " + m.name;
+    if (m.name.empty() || m.name.size() > 12)
+      error = "member names are 1 to 12 characters: " + file;
+    else if (archive_find(m.name.c_str()) >= 0)
+      error = std::string(path) + " already holds " + m.name;
     for (const NewMember& other : members)
-      if (error.empty() && same_name(other.name.c_str(), m.name.c_str())) error = m.name + " is named twice";
+      if (error.empty() && same_name(other.name.c_str(), m.name.c_str()))
+        error = m.name + " is named twice";
     if (error.empty()) read_whole(file, m.data, error);
     if (!error.empty()) {
       archive_close();
@@ -108,7 +118,8 @@ int add(const char* path, int count, char** files) {
   }
   if (resource_archive.count + count > ARCHIVE_MAX_ENTRIES) {
     archive_close();
-    return fail(std::string(path) + " has room for " + std::to_string(ARCHIVE_MAX_ENTRIES - resource_archive.count) + " more members");
+    return fail(std::string(path) + " has room for " +
+                std::to_string(ARCHIVE_MAX_ENTRIES - resource_archive.count) + " more members");
   }
   for (const NewMember& m : members) {
     const int added = archive_add_member(m.name.c_str(), m.data.data(), int32_t(m.data.size()));
@@ -123,12 +134,14 @@ int add(const char* path, int count, char** files) {
 
 // Members are written into the current folder only: a name that would lead elsewhere is refused.
 bool plain_file_name(const char* name) {
-  return name[0] && !std::strpbrk(name, "/\\") && std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0;
+  return name[0] && !std::strpbrk(name, "/\\") && std::strcmp(name, ".") != 0 &&
+         std::strcmp(name, "..") != 0;
 }
 
 int extract_one(int index) {
   const ArchiveEntry& e = resource_archive.directory[index];
-  if (!plain_file_name(e.name)) return fail(std::string("refusing to extract ") + e.name + ": not a plain file name");
+  if (!plain_file_name(e.name))
+    return fail(std::string("refusing to extract ") + e.name + ": not a plain file name");
   std::vector<uint8_t> data(size_t(e.size));
   if (std::fseek(resource_archive.file, e.offset, SEEK_SET) != 0 ||
       std::fread(data.data(), 1, data.size(), resource_archive.file) != data.size())
@@ -150,7 +163,8 @@ int extract(const char* path, int count, char** names) {
   } else {
     for (int i = 0; i < count && status == 0; ++i) {
       const int index = archive_find(names[i]);
-      status = index < 0 ? fail(std::string(path) + " has no member " + names[i]) : extract_one(index);
+      status =
+          index < 0 ? fail(std::string(path) + " has no member " + names[i]) : extract_one(index);
     }
   }
   archive_close();

@@ -33,7 +33,7 @@ const char* const USAGE =
     "[--shading lambert|gouraud|phong] [--frames N]\n";
 
 // The viewer's interface colours, written over entries 0..6 after every load.
-const uint8_t UI_PALETTE[7][3] = {{0, 0, 0},   {0, 28, 0}, {0, 40, 0}, {0, 63, 0},
+const uint8_t UI_PALETTE[7][3] = {{0, 0, 0},   {0, 28, 0},  {0, 40, 0}, {0, 63, 0},
                                   {5, 34, 52}, {0, 24, 38}, {0, 4, 12}};
 
 struct Options {
@@ -68,10 +68,14 @@ bool parse_options(int argc, char** argv, Options& o) {
       o.distance_given = true;
     } else if (std::strcmp(a, "--shading") == 0 && has_value) {
       const char* s = argv[++i];
-      if (std::strcmp(s, "lambert") == 0) o.shading = SHADING_LAMBERT;
-      else if (std::strcmp(s, "gouraud") == 0) o.shading = SHADING_GOURAUD;
-      else if (std::strcmp(s, "phong") == 0) o.shading = SHADING_PHONG;
-      else return false;
+      if (std::strcmp(s, "lambert") == 0)
+        o.shading = SHADING_LAMBERT;
+      else if (std::strcmp(s, "gouraud") == 0)
+        o.shading = SHADING_GOURAUD;
+      else if (std::strcmp(s, "phong") == 0)
+        o.shading = SHADING_PHONG;
+      else
+        return false;
     } else if (std::strcmp(a, "--frames") == 0 && has_value) {
       char* end = nullptr;
       errno = 0;
@@ -107,15 +111,21 @@ bool load(RenderContext& context, Object3D& object, const char* path) {
     const int error = errno;
     const char* format = load_message(result);
     if (!format) format = "Cannot load \"%s\"";
-    if (result == LOAD_CANNOT_OPEN) std::fprintf(stderr, format, path, static_cast<long>(error));
-    else if (result == LOAD_MALFORMED) std::fprintf(stderr, format, path, load_error_detail());
-    else if (result == LOAD_TOO_MANY_VERTICES) std::fputs(format, stderr);
-    else std::fprintf(stderr, format, path);
+    if (result == LOAD_CANNOT_OPEN)
+      std::fprintf(stderr, format, path, static_cast<long>(error));
+    else if (result == LOAD_MALFORMED)
+      std::fprintf(stderr, format, path, load_error_detail());
+    else if (result == LOAD_TOO_MANY_VERTICES)
+      std::fputs(format, stderr);
+    else
+      std::fprintf(stderr, format, path);
     std::fputc('\n', stderr);
     return false;
   }
-  if (geo) render_use_ramps16(context);
-  else render_use_ramp128(context);
+  if (geo)
+    render_use_ramps16(context);
+  else
+    render_use_ramp128(context);
   palette_write(&UI_PALETTE[0][0], 0, 7);
   return true;
 }
@@ -157,9 +167,9 @@ int main(int argc, char** argv) {
     std::fputs("Sorry, insufficient free memory\nto display the object\n", stderr);
     return 1;
   }
-  const float distance = o.distance_given
-                             ? o.distance
-                             : static_cast<float>(std::max(object.bbox_size[0], object.bbox_size[1]));
+  const float distance =
+      o.distance_given ? o.distance
+                       : static_cast<float>(std::max(object.bbox_size[0], object.bbox_size[1]));
 
   const long frames = o.frames > 0 ? o.frames : 1;
   const auto start = std::chrono::steady_clock::now();
@@ -169,7 +179,8 @@ int main(int argc, char** argv) {
     render_clear(context);
     render_draw(context);
   }
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
   int status = 0;
   if (png_write_indexed(o.out, SCREEN_WIDTH, SCREEN_HEIGHT, target.pixels, SCREEN_WIDTH,

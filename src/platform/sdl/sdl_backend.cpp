@@ -29,7 +29,7 @@ struct SdlState {
   SDL_Texture* picture = nullptr;  // 320x200 streaming, the converted frame
   SDL_Texture* sharp = nullptr;    // whole-multiple enlargement for the sharp filter
   int sharp_fx = 0, sharp_fy = 0;
-  bool sharp_failed = false;       // no target textures here: sharp falls back to linear
+  bool sharp_failed = false;  // no target textures here: sharp falls back to linear
   uint32_t lut[256] = {};
   uint32_t lut_version = 0;
   bool lut_valid = false;
@@ -132,9 +132,9 @@ SDL_Renderer* create_renderer(SDL_Window* window) {
 void open_display() {
   if (!sdl.video || sdl.window) return;
   int scale = sdl.config.scale;
-  sdl.window = SDL_CreateWindow(TITLE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                PICTURE_W * scale, 240 * scale,
-                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  sdl.window =
+      SDL_CreateWindow(TITLE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, PICTURE_W * scale,
+                       240 * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (sdl.window) sdl.renderer = create_renderer(sdl.window);
   if (sdl.renderer) {
     sdl.picture = SDL_CreateTexture(sdl.renderer, SDL_PIXELFORMAT_ARGB8888,
@@ -163,8 +163,10 @@ SDL_Texture* sharp_texture(const ViewRect& rect) {
   if (sdl.sharp) SDL_DestroyTexture(sdl.sharp);
   sdl.sharp = SDL_CreateTexture(sdl.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
                                 PICTURE_W * fx, PICTURE_H * fy);
-  if (sdl.sharp) SDL_SetTextureScaleMode(sdl.sharp, SDL_ScaleModeLinear);
-  else sdl.sharp_failed = true;
+  if (sdl.sharp)
+    SDL_SetTextureScaleMode(sdl.sharp, SDL_ScaleModeLinear);
+  else
+    sdl.sharp_failed = true;
   sdl.sharp_fx = fx;
   sdl.sharp_fy = fy;
   return sdl.sharp;
@@ -269,17 +271,28 @@ bool handle_window_key(const SDL_KeyboardEvent& key) {
 // Keys without a character reach the program as 0 and their PC scan code.
 int scan_code(SDL_Keycode k) {
   switch (k) {
-    case SDLK_UP: return 72;
-    case SDLK_LEFT: return 75;
-    case SDLK_RIGHT: return 77;
-    case SDLK_DOWN: return 80;
-    case SDLK_HOME: return 71;
-    case SDLK_END: return 79;
-    case SDLK_PAGEUP: return 73;
-    case SDLK_PAGEDOWN: return 81;
-    case SDLK_INSERT: return 82;
-    case SDLK_DELETE: return 83;
-    default: break;
+    case SDLK_UP:
+      return 72;
+    case SDLK_LEFT:
+      return 75;
+    case SDLK_RIGHT:
+      return 77;
+    case SDLK_DOWN:
+      return 80;
+    case SDLK_HOME:
+      return 71;
+    case SDLK_END:
+      return 79;
+    case SDLK_PAGEUP:
+      return 73;
+    case SDLK_PAGEDOWN:
+      return 81;
+    case SDLK_INSERT:
+      return 82;
+    case SDLK_DELETE:
+      return 83;
+    default:
+      break;
   }
   if (k >= SDLK_F1 && k <= SDLK_F10) return 59 + static_cast<int>(k - SDLK_F1);
   return 0;
@@ -288,19 +301,26 @@ int scan_code(SDL_Keycode k) {
 // Keys with a control character; printable characters come as text events.
 int control_code(SDL_Keycode k) {
   switch (k) {
-    case SDLK_ESCAPE: return 27;
+    case SDLK_ESCAPE:
+      return 27;
     case SDLK_RETURN:
-    case SDLK_KP_ENTER: return 13;
-    case SDLK_BACKSPACE: return 8;
-    case SDLK_TAB: return 9;
-    default: return 0;
+    case SDLK_KP_ENTER:
+      return 13;
+    case SDLK_BACKSPACE:
+      return 8;
+    case SDLK_TAB:
+      return 9;
+    default:
+      return 0;
   }
 }
 
 void on_key(const SDL_KeyboardEvent& key) {
   if (handle_window_key(key)) return;
-  if (int code = control_code(key.keysym.sym)) input_feed_key(code);
-  else if (int scan = scan_code(key.keysym.sym)) input_feed_extended(scan);
+  if (int code = control_code(key.keysym.sym))
+    input_feed_key(code);
+  else if (int scan = scan_code(key.keysym.sym))
+    input_feed_extended(scan);
 }
 
 // Characters as typed; only ASCII has the same code on the DOS console.
@@ -337,8 +357,10 @@ void on_button(const SDL_MouseButtonEvent& b) {
                  : b.button == SDL_BUTTON_RIGHT  ? MOUSE_RIGHT
                  : b.button == SDL_BUTTON_MIDDLE ? MOUSE_MIDDLE
                                                  : 0;
-  if (b.state == SDL_PRESSED) sdl.buttons |= bit;
-  else sdl.buttons &= static_cast<uint16_t>(~bit);
+  if (b.state == SDL_PRESSED)
+    sdl.buttons |= bit;
+  else
+    sdl.buttons &= static_cast<uint16_t>(~bit);
   input_feed_buttons(sdl.buttons);
 }
 
@@ -352,7 +374,8 @@ void on_window(const SDL_WindowEvent& w) {
     case SDL_WINDOWEVENT_SIZE_CHANGED:
       draw();
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -361,14 +384,27 @@ void pump() {
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
-      case SDL_QUIT: input_feed_key(KEY_ESCAPE); break;  // closing ends the run normally
-      case SDL_KEYDOWN: on_key(e.key); break;
-      case SDL_TEXTINPUT: on_text(e.text.text); break;
-      case SDL_MOUSEMOTION: on_motion(e.motion); break;
+      case SDL_QUIT:
+        input_feed_key(KEY_ESCAPE);
+        break;  // closing ends the run normally
+      case SDL_KEYDOWN:
+        on_key(e.key);
+        break;
+      case SDL_TEXTINPUT:
+        on_text(e.text.text);
+        break;
+      case SDL_MOUSEMOTION:
+        on_motion(e.motion);
+        break;
       case SDL_MOUSEBUTTONDOWN:
-      case SDL_MOUSEBUTTONUP: on_button(e.button); break;
-      case SDL_WINDOWEVENT: on_window(e.window); break;
-      default: break;
+      case SDL_MOUSEBUTTONUP:
+        on_button(e.button);
+        break;
+      case SDL_WINDOWEVENT:
+        on_window(e.window);
+        break;
+      default:
+        break;
     }
   }
 }
@@ -385,4 +421,6 @@ const Backend SDL_BACKEND{"sdl",      init,         shutdown, open_display, clos
 
 }  // namespace
 
-const Backend* backend_sdl() { return &SDL_BACKEND; }
+const Backend* backend_sdl() {
+  return &SDL_BACKEND;
+}
