@@ -30,7 +30,7 @@ void restore_highlighted_polygon(FrameLoopState& state) {
   polygon.flags &= static_cast<uint16_t>(~(POLY_FIXED_COLOUR | POLY_TWO_SIDED));
 }
 
-// Frame step 1: the demo bookkeeping.
+// The demo's bookkeeping at the top of a frame: a (re)start, or the wrap at its end.
 void demo_step(FrameLoopState& state) {
   if (state.demo == DEMO_START) {
     view_state.shading_mode = SHADING_LAMBERT;
@@ -47,7 +47,7 @@ void demo_step(FrameLoopState& state) {
   }
 }
 
-// Frame step 2: the pointer through the recorder, x halved to the screen's columns.
+// The frame's pointer, live, recorded or replayed; x halved to the screen's columns.
 void read_pointer() {
   uint8_t buttons = 0;
   int16_t x = 0, y = 0;
@@ -57,7 +57,7 @@ void read_pointer() {
   pointer_y = y;
 }
 
-// Frame step 4: one key. Returns false for Escape.
+// At most one key a frame. Returns false for Escape.
 bool handle_key(FrameLoopState& state) {
   if (!key_available()) return true;
   const int key = key_read();
@@ -67,7 +67,7 @@ bool handle_key(FrameLoopState& state) {
   return true;
 }
 
-// Frame steps 6 to 8: the scene, or the saved backdrop, and the save for freezing.
+// The scene, or the saved backdrop while it is frozen; then the save that freezes it.
 void compose_scene(FrameLoopState& state) {
   if (state.backdrop == BACKDROP_FROZEN) {
     bitmap_copy(back_buffer, fast_map, 0, 0);
@@ -84,7 +84,7 @@ void compose_scene(FrameLoopState& state) {
   }
 }
 
-// Frame steps 9 and 10: cockpit and texts.
+// The cockpit and the two text lines.
 void draw_overlays(const FrameLoopState& state) {
   if (view_state.control_mode == MODE_COCKPIT) {
     overlay_draw(cockpit_overlay, back_buffer, 0,
@@ -99,7 +99,7 @@ void draw_overlays(const FrameLoopState& state) {
   }
 }
 
-// Frame step 11: a live click ends a demo and drops its recording.
+// A live click ends a demo and drops its recording.
 void demo_stop_on_click(FrameLoopState& state) {
   if (state.demo != DEMO_OFF && mouse_present && mouse_buttons() != 0) {
     recorder_stop();

@@ -36,7 +36,7 @@ void run_frame_loop();
 // One pass of the loop; false when the loop must end.
 bool run_frame(FrameLoopState& state);
 
-// The backdrop after the save of step 8 (fps_tenths of this frame).
+// The backdrop after the scene was saved for freezing: frozen below 10 frames a second.
 BackdropState backdrop_after_save(int32_t fps_tenths);
 // 'x' (forward) and 'z' (backward) polygon highlight on the current object.
 void highlight_step(FrameLoopState& state, bool forward);
