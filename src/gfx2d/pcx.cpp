@@ -16,9 +16,7 @@ namespace {
 // Run markers carry their count in the low six bits: one encoded byte never yields more.
 constexpr int MAX_RUN = 63;
 
-uint16_t le16(const uint8_t* at) {
-  return uint16_t(at[0] | at[1] << 8);
-}
+uint16_t le16(const uint8_t* at) { return uint16_t(at[0] | at[1] << 8); }
 
 // The encoded scan lines, read a block at a time. Past the picture's last byte every
 // read gives 255, so a truncated picture ends in runs of colour 255.
@@ -132,9 +130,9 @@ int load_pcx(const char* name, uint8_t** pixels, uint16_t* width, uint16_t* heig
   // The header must lie within the picture: past a member's end come other members' bytes.
   const int64_t size = picture_size(file);
   uint8_t header[PCX_HEADER_BYTES];
-  int result =
-      size >= PCX_HEADER_BYTES && std::fread(header, 1, sizeof header, file) == sizeof header ? 0
-                                                                                              : 2;
+  const bool whole =
+      size >= PCX_HEADER_BYTES && std::fread(header, 1, sizeof header, file) == sizeof header;
+  int result = whole ? 0 : 2;
   int64_t encoded_size = 0;
   if (result == 0) result = check_picture(file, size, header, palette, encoded_size);
   uint8_t* buffer = nullptr;

@@ -294,6 +294,31 @@ TEST_F(Pcx, SamePictureLooseAndFromTheArchive) {
   EXPECT_EQ(load("bad.pcx").result, 5);
 }
 
+TEST_F(Pcx, ShortMembersAreRefusedAsShortFilesAre) {
+  // A member's stream runs on into the archive: a header or palette block read past the
+  // member's own bytes would come from its neighbours, here a block of palette markers.
+  const Bytes file = read_file(ZOLT_TEST_DATA "/gfx2d/netpbm_small.pcx");
+  const Bytes markers(2 * PCX_PALETTE_BLOCK_BYTES, PCX_PALETTE_MARKER);
+  const struct {
+    const char* name;
+    size_t size;
+    int result;
+  } cases[] = {{"EMPTY.PCX", 0, 2}, {"HEADER.PCX", 100, 2}, {"NOPAL.PCX", 300, 5}};
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(archive_open("short.qav", "w+b"), 0);
+  for (const auto& c : cases) {
+    ASSERT_EQ(archive_add_member("MARKERS.BIN", markers.data(), int32_t(markers.size())), 0);
+    ASSERT_EQ(archive_add_member(c.name, file.data(), int32_t(c.size)), 0);
+  }
+  ASSERT_EQ(archive_add_member("TAIL.BIN", markers.data(), int32_t(markers.size())), 0);
+  testing::internal::GetCapturedStdout();
+  for (const auto& c : cases) {
+    write_file("loose.pcx", Bytes(file.begin(), file.begin() + long(c.size)));
+    EXPECT_EQ(load("loose.pcx").result, c.result) << c.name;
+    EXPECT_EQ(load(c.name).result, c.result) << c.name;
+  }
+}
+
 TEST_F(Pcx, OutValuesAreOptional) {
   write_file("p.pcx", pcx_file(PcxHeader{8, 3}, pattern_pixels(8, 3)));
   const long blocks = mem_live_blocks();
