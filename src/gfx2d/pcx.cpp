@@ -16,7 +16,9 @@ namespace {
 // Run markers carry their count in the low six bits: one encoded byte never yields more.
 constexpr int MAX_RUN = 63;
 
-uint16_t le16(const uint8_t* at) { return uint16_t(at[0] | at[1] << 8); }
+uint16_t le16(const uint8_t* at) {
+  return uint16_t(at[0] | at[1] << 8);
+}
 
 // The encoded scan lines, read a block at a time. Past the picture's last byte every
 // read gives 255, so a truncated picture ends in runs of colour 255.
