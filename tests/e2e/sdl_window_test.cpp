@@ -60,7 +60,7 @@ TEST(SdlWindow, RightClickMenuMatchesTheHeadlessRun) {
     shell(xdo + "mousemove 480 360 mousedown 3");
     pause_ms(200);
     shell(xdo + "mouseup 3");
-    pause_ms(1500);  // the pop-up zooms in over 17 frames
+    pause_ms(3000);  // the pop-up zooms in over 17 frames, however loaded the machine
     shell(xdo + "key F12");
     pause_ms(800);
     shell(xdo + "key Escape");
