@@ -10,6 +10,7 @@
 
 #include "app/app.h"
 #include "app/object_loading.h"
+#include "model/loader.h"
 #include "platform/dos_file.h"
 #include "platform/mem.h"
 #include "ui/menu.h"
@@ -201,8 +202,7 @@ void open_catalogue_entry(int32_t s) {
   std::snprintf(name, sizeof name, "%s", catalogue[s].name);
   size_t length = std::strlen(name);
   while (length > 0 && name[length - 1] == ' ') name[--length] = '\0';
-  const bool is_geo = length >= 4 && std::strcmp(name + length - 4, ".GEO") == 0;
   char path[32];
-  std::snprintf(path, sizeof path, "%s%s", is_geo ? "geo\\" : "gem\\", name);
+  std::snprintf(path, sizeof path, "%s%s", is_geo_path(name) ? "geo\\" : "gem\\", name);
   load_object(path);
 }

@@ -151,7 +151,7 @@ bool run_frame(FrameLoopState& state) {
   bitmap_copy_transparent(back_buffer, pointer_picture,
                           static_cast<int16_t>(pointer_x - pointer_picture.width / 2),
                           static_cast<int16_t>(pointer_y - pointer_picture.height / 2));
-  set_frame_note(state);
+  if (platform_frame_log_open()) set_frame_note(state);
   present_frame(back_buffer);
   frame_rate_end(state.meter, ticks_now());
   return true;

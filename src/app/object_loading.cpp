@@ -2,7 +2,6 @@
 #include "app/object_loading.h"
 
 #include <cerrno>
-#include <cstring>
 
 #include "app/app.h"
 #include "app/view.h"
@@ -14,10 +13,6 @@
 #include "platform/display.h"
 #include "render/render.h"
 #include "ui/message_box.h"
-
-const uint8_t UI_PALETTE[UI_PALETTE_ENTRIES][3] = {
-    {0, 0, 0}, {0, 28, 0}, {0, 40, 0}, {0, 63, 0}, {5, 34, 52}, {0, 24, 38}, {0, 4, 12},
-};
 
 namespace {
 
@@ -60,8 +55,6 @@ void place_view(Object3D& object) {
 
 int load_object(const char* path) {
   if (path == nullptr || path[0] == '\0') return -1;
-  const size_t length = std::strlen(path);
-  const char* extension = length >= 4 ? path + length - 4 : path;
   if (current_object.vertex_capacity != 0) {
     render_detach(scene, current_object);
     object_free(&current_object);
@@ -71,7 +64,7 @@ int load_object(const char* path) {
   int32_t splits = 0;
   int result;
   errno = 0;
-  if (std::strcmp(extension, ".GEO") == 0) {
+  if (is_geo_path(path)) {
     result = load_geo(current_object, path, &splits);
     if (result == LOAD_OK) render_use_ramps16(scene);
   } else {
@@ -80,7 +73,6 @@ int load_object(const char* path) {
   }
   const int open_error = errno;
   if (result == LOAD_OK) palette_write(&UI_PALETTE[0][0], 0, UI_PALETTE_ENTRIES);
-  if (result != LOAD_OK) splits = 0;
   if (splits > 0) {
     show_status_format(500, "%ld bad polygons were split !", static_cast<long>(splits));
   } else {

@@ -4,9 +4,6 @@
 
 #include <cstdint>
 
-constexpr int UI_PALETTE_ENTRIES = 7;
-extern const uint8_t UI_PALETTE[UI_PALETTE_ENTRIES][3];
-
 // 0 loaded; -1 empty path; 1 the file was not loaded; 2 loaded but the render context had
 // no room for it. The previous object is gone in every case but -1.
 int load_object(const char* path);

@@ -3,6 +3,7 @@
 #include "model/loader.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "gfx2d/archive.h"
 #include "model/geo_loader.h"
@@ -143,4 +144,9 @@ int load_fail(LoadJob& job, int result) {
 int load_malformed(LoadJob& job, const char* detail) {
   last_detail = detail;
   return load_fail(job, LOAD_MALFORMED);
+}
+
+bool is_geo_path(const char* path) {
+  const size_t length = std::strlen(path);
+  return length >= 4 && std::strcmp(path + length - 4, ".GEO") == 0;
 }

@@ -20,6 +20,9 @@ constexpr const char* LOAD_NO_MEMORY_MESSAGE = "Sorry, no memory to open \"%s\""
 constexpr const char* LOAD_TOO_MANY_VERTICES_MESSAGE = "Too many vertex per polygon to read !!!";
 constexpr const char* LOAD_MALFORMED_MESSAGE = "\"%s\" is damaged: %s";
 
+// The viewer's choice of reader: a path whose last four characters are ".GEO" exactly (letter
+// case matters) is a GEO file; every other path is read as GEM.
+bool is_geo_path(const char* path);
 // The message format of a loader result, or null for LOAD_OK and unknown results.
 const char* load_message(int result);
 // What was wrong with the file the last load refused with LOAD_MALFORMED ("" otherwise).

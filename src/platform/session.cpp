@@ -97,6 +97,10 @@ const Backend* backend_current() {
 const PlatformConfig& session_config() {
   return session.config;
 }
+bool platform_frame_log_open() {
+  return session.framelog != nullptr;
+}
+
 bool platform_headless() {
   return session.backend == backend_headless();
 }

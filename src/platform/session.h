@@ -19,5 +19,7 @@ uint32_t platform_frame_begin();
 // Text that the frame log appends to the lines of the frames presented from now on (the
 // view state), until it is set again.
 void platform_set_frame_note(const char* text);
+// True when ZOLT_FRAMELOG is being written, so callers can skip composing notes otherwise.
+bool platform_frame_log_open();
 // True when the headless backend is in use.
 bool platform_headless();

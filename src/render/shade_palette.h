@@ -15,6 +15,10 @@ struct ShadePalette {
 
 // The base colours of the sixteen ramps used with .GEO objects.
 extern const uint8_t BASE_COLOURS[16][3];
+// The interface colours, programmed over display entries 0..6 after every object load
+// (black, three greens, the menu's lit edge, face and shadow); the shade palettes keep theirs.
+constexpr int UI_PALETTE_ENTRIES = 7;
+extern const uint8_t UI_PALETTE[UI_PALETTE_ENTRIES][3];
 // Written over entries 0..14 of both shade palettes.
 extern const uint8_t RESERVED_COLOURS[RESERVED_COLOUR_COUNT][3];
 

@@ -71,39 +71,42 @@ int frame_lateness() {
   return elapsed > rate / 5 ? 2 : 1;
 }
 
-void spin(AboutEffect& e) {
+// The picture turned about the target's centre at a zoom divisor.
+void draw_at_centre(AboutEffect& e, int32_t divisor) {
   Bitmap& target = *e.target;
   draw_rotated(target, *e.picture, static_cast<int16_t>(target.width / 2),
-               static_cast<int16_t>(target.height / 2), e.end_scale, about_angle);
+               static_cast<int16_t>(target.height / 2), divisor, about_angle);
+}
+
+// One turn step, the step itself growing by gain (single-precision arithmetic).
+void turn(float gain) {
   about_angle += about_angle_step;
-  about_angle_step += SPIN_STEP_GAIN;
+  about_angle_step += gain;
+}
+
+void spin(AboutEffect& e) {
+  draw_at_centre(e, e.end_scale);
+  turn(SPIN_STEP_GAIN);
   const int late = frame_lateness();
   if (late == 2) {
     e.state = ABOUT_INACTIVE;
   } else if (late == 1) {
-    about_angle += about_angle_step;
-    about_angle_step += FLY_STEP_GAIN;
+    turn(FLY_STEP_GAIN);
   }
   if (about_angle >= SPIN_END_ANGLE) e.state = ABOUT_FLY_OFF;  // even after a too-slow frame
 }
 
 void fly_off(AboutEffect& e) {
-  Bitmap& target = *e.target;
   e.scale -= e.scale_step;
-  if ((e.scale >> 16) > 0) {
-    draw_rotated(target, *e.picture, static_cast<int16_t>(target.width / 2),
-                 static_cast<int16_t>(target.height / 2), e.scale >> 16, about_angle);
-  }
+  if ((e.scale >> 16) > 0) draw_at_centre(e, e.scale >> 16);
   e.steps_left -= 1;
   if (e.steps_left <= 0) e.state = ABOUT_INACTIVE;
-  about_angle += about_angle_step;
-  about_angle_step += FLY_STEP_GAIN;
+  turn(FLY_STEP_GAIN);
   const int late = frame_lateness();
   if (late == 2) {
     e.state = ABOUT_INACTIVE;
   } else if (late == 1) {
-    about_angle += about_angle_step;
-    about_angle_step += FLY_STEP_GAIN;
+    turn(FLY_STEP_GAIN);
     e.steps_left -= 1;
   }
 }

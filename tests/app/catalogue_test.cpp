@@ -2,41 +2,30 @@
 #include "app/catalogue.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/dos_file.h"
 #include "platform/mem.h"
+#include "support/scratch_dir.h"
 #include "ui/menu.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// A temporary data directory that the test works in; the old working directory comes back.
+// A temporary data directory with "geo" and "gem" that the test works in.
 class CatalogueTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    old_dir_ = fs::current_path();
-    dir_ = fs::temp_directory_path() / ("zolt_catalogue_" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "geo");
-    fs::create_directories(dir_ / "gem");
-    fs::current_path(dir_);
+    fs::create_directories(scratch_.path / "geo");
+    fs::create_directories(scratch_.path / "gem");
   }
-  void TearDown() override {
-    catalogue_free();
-    fs::current_path(old_dir_);
-    fs::remove_all(dir_);
-  }
-  void write(const std::string& path, const std::string& bytes) {
-    std::ofstream(dir_ / path, std::ios::binary) << bytes;
-  }
+  void TearDown() override { catalogue_free(); }
+  void write(const std::string& path, const std::string& bytes) { write_file(path, bytes); }
   std::vector<std::string> scan(const char* folder, const char* pattern, int* result) {
     CatalogueEntry* list = nullptr;
     int32_t count = 0;
@@ -55,7 +44,8 @@ class CatalogueTest : public ::testing::Test {
     dos_close_directory(dos_open_directory("geo"));
     return mem_allocation_count() - before;
   }
-  fs::path old_dir_, dir_;
+  ScratchDir scratch_;
+  const fs::path& dir_ = scratch_.path;
 };
 
 TEST(DosNames, PatternsAndEightThreeNames) {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "../fuzz/replay.h"
-#include "gfx2d/scratch_dir.h"
+#include "support/scratch_dir.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "gfx2d/bitmap.h"
 #include "gfx2d/font.h"
 #include "gfx2d/pcx.h"
-#include "gfx2d/scratch_dir.h"
 #include "platform/mem.h"
+#include "support/scratch_dir.h"
 
 namespace {
 

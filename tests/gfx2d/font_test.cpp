@@ -7,8 +7,8 @@
 
 #include "gfx2d/bitmap.h"
 #include "gfx2d/pcx_builder.h"
-#include "gfx2d/scratch_dir.h"
 #include "platform/mem.h"
+#include "support/scratch_dir.h"
 
 namespace {
 

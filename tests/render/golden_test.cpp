@@ -46,7 +46,7 @@ std::vector<Golden> read_goldens() {
 std::string object_path(const std::string& name) {
   if (name.rfind("gen:", 0) == 0) {
     const std::string file = name.substr(4);
-    const bool geo = file.size() > 4 && file.compare(file.size() - 4, 4, ".GEO") == 0;
+    const bool geo = is_geo_path(file.c_str());
     if (!write_text_file(file.c_str(), geo ? torus_geo(24, 12) : ball_gem(12, 16))) return "";
     return file;
   }
@@ -68,7 +68,7 @@ TEST_F(GoldenFrames, FramesAreDrawnAsBefore) {
     SCOPED_TRACE(g.object + " " + g.shading);
     const std::string path = object_path(g.object);
     if (path.empty()) continue;
-    const bool geo = path.size() >= 4 && path.compare(path.size() - 4, 4, ".GEO") == 0;
+    const bool geo = is_geo_path(path.c_str());
     Object3D object{};
     ASSERT_EQ(
         geo ? load_geo(object, path.c_str(), nullptr) : load_gem(object, path.c_str(), nullptr),

@@ -14,7 +14,6 @@
 #include "gfx2d/bitmap.h"
 #include "gfx2d/font.h"
 #include "gfx2d/pcx.h"
-#include "gfx2d/scratch_dir.h"
 #include "model/gem_loader.h"
 #include "model/geo_loader.h"
 #include "model/loader.h"
@@ -22,6 +21,7 @@
 #include "platform/headless/headless.h"
 #include "platform/mem.h"
 #include "render/render.h"
+#include "support/scratch_dir.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "gfx2d/pcx.h"
-#include "gfx2d/scratch_dir.h"
 #include "pcx_write.h"
 #include "platform/mem.h"
+#include "support/scratch_dir.h"
 #include "system_palette.h"
 
 namespace {

@@ -11,9 +11,9 @@
 
 #include "gfx2d/archive.h"
 #include "gfx2d/pcx.h"
-#include "gfx2d/scratch_dir.h"
 #include "pcx_write.h"
 #include "platform/mem.h"
+#include "support/scratch_dir.h"
 #include "system_palette.h"
 
 namespace {

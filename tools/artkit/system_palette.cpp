@@ -6,21 +6,11 @@
 
 #include "render/shade_palette.h"
 
-namespace {
-
-// The colours the viewer programs over entries 0-6 after every load: black, three
-// greens, and the menu's lit edge, face and shadow.
-constexpr uint8_t INTERFACE_COLOURS[7][3] = {
-    {0, 0, 0}, {0, 28, 0}, {0, 40, 0}, {0, 63, 0}, {5, 34, 52}, {0, 24, 38}, {0, 4, 12},
-};
-
-}  // namespace
-
 void geo_system_palette(uint8_t rgb6[768]) {
   ShadePalette palette;
   shade_palette_build_ramps16(palette);
   std::memcpy(rgb6, palette.rgb, 768);
-  std::memcpy(rgb6, INTERFACE_COLOURS, sizeof INTERFACE_COLOURS);
+  std::memcpy(rgb6, UI_PALETTE, sizeof UI_PALETTE);
 }
 
 void geo_system_palette_8bit(uint8_t rgb8[768]) {

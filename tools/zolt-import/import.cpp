@@ -11,13 +11,9 @@
 #include <map>
 #include <unordered_map>
 
-namespace {
+#include "render/shade_palette.h"
 
-// The base colours of the 16 GEO shade ramps, 6-bit components.
-constexpr int BASE_COLOURS[16][3] = {{1, 1, 1},    {0, 24, 36},  {0, 32, 0},  {0, 28, 16},
-                                     {36, 0, 0},   {16, 12, 16}, {36, 28, 0}, {28, 28, 28},
-                                     {60, 60, 60}, {4, 40, 52},  {4, 48, 4},  {4, 44, 28},
-                                     {52, 8, 8},   {28, 24, 28}, {52, 48, 4}, {48, 48, 48}};
+namespace {
 
 struct PositionKey {
   float x, y, z;

@@ -32,10 +32,6 @@ const char* const USAGE =
     "usage: zolt-render OBJECT OUT.png [--yaw DEG] [--pitch DEG] [--distance Z] "
     "[--shading lambert|gouraud|phong] [--frames N]\n";
 
-// The viewer's interface colours, written over entries 0..6 after every load.
-const uint8_t UI_PALETTE[7][3] = {{0, 0, 0},   {0, 28, 0},  {0, 40, 0}, {0, 63, 0},
-                                  {5, 34, 52}, {0, 24, 38}, {0, 4, 12}};
-
 struct Options {
   const char* object = nullptr;
   const char* out = nullptr;
@@ -96,15 +92,9 @@ bool parse_options(int argc, char** argv, Options& o) {
   return positional == 2;
 }
 
-// The extension test of the viewer: ".GEO" exactly, on the last four characters.
-bool is_geo(const char* path) {
-  const size_t n = std::strlen(path);
-  return n >= 4 && std::strcmp(path + n - 4, ".GEO") == 0;
-}
-
 // Loads as the viewer's load_object does; prints the loader's message on failure.
 bool load(RenderContext& context, Object3D& object, const char* path) {
-  const bool geo = is_geo(path);
+  const bool geo = is_geo_path(path);
   errno = 0;
   const int result = geo ? load_geo(object, path, nullptr) : load_gem(object, path, nullptr);
   if (result != LOAD_OK) {
@@ -126,7 +116,7 @@ bool load(RenderContext& context, Object3D& object, const char* path) {
     render_use_ramps16(context);
   else
     render_use_ramp128(context);
-  palette_write(&UI_PALETTE[0][0], 0, 7);
+  palette_write(&UI_PALETTE[0][0], 0, UI_PALETTE_ENTRIES);
   return true;
 }
 
