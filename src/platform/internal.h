@@ -12,5 +12,8 @@ void input_set_mouse(uint16_t buttons, int x, int y);  // scripted pointer, clam
 // The clock counts from now (and so does the counter of set_tick_rate); the tick rate is
 // kept, or unset when keep_rate is false.
 void clock_restart(bool keep_rate);
-void session_frame_presented();    // the frame log line and capture of a presented frame
-void headless_configure(int fps);  // frame time of the virtual clock (0 = 1/70 s)
+void session_frame_presented();  // the frame log line and capture of a presented frame
+void headless_configure(int fps);
+// A whole decimal number in lo..hi, nothing else (no sign, no blanks).
+bool parse_whole(const char* text, uint64_t lo, uint64_t hi,
+                 uint64_t* out);  // frame time of the virtual clock (0 = 1/70 s)

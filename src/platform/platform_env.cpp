@@ -5,10 +5,8 @@
 #include <cstring>
 
 #include "platform/capture.h"
+#include "platform/internal.h"
 
-namespace {
-
-// A whole decimal number in lo..hi, nothing else (no sign, no blanks).
 bool parse_whole(const char* text, uint64_t lo, uint64_t hi, uint64_t* out) {
   uint64_t value = 0;
   if (!*text) return false;
@@ -21,6 +19,8 @@ bool parse_whole(const char* text, uint64_t lo, uint64_t hi, uint64_t* out) {
   *out = value;
   return true;
 }
+
+namespace {
 
 struct Parse {
   const char* (*lookup)(const char*);

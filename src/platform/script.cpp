@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/dos_file.h"
+#include "platform/internal.h"
 #include "platform/mem.h"
 
 namespace {
@@ -33,12 +34,7 @@ int split(char* text, char* words[MAX_TOKENS]) {
 
 bool decimal(const char* text, uint32_t hi, uint32_t* out) {
   uint64_t value = 0;
-  if (!*text) return false;
-  for (const char* p = text; *p; ++p) {
-    if (*p < '0' || *p > '9') return false;
-    value = value * 10 + static_cast<uint64_t>(*p - '0');
-    if (value > hi) return false;
-  }
+  if (!parse_whole(text, 0, hi, &value)) return false;
   *out = static_cast<uint32_t>(value);
   return true;
 }

@@ -32,13 +32,6 @@ bool is_8_3(const std::string& path) {
   return dot >= 1 && dot <= 8 && name.size() - dot <= 4;
 }
 
-bool write_text(const std::string& path, const std::string& text) {
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return false;
-  bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  return std::fclose(file) == 0 && ok;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -21,13 +21,6 @@ const Entry LIBRARY[] = {
     {"gem/KNOT.GEM", make_knot},      {"gem/VASE.GEM", make_vase},
 };
 
-bool write_text(const std::filesystem::path& path, const std::string& text) {
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return false;
-  bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  return std::fclose(file) == 0 && ok;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -43,7 +36,7 @@ int main(int argc, char** argv) {
     std::string path = entry.path;
     Mesh mesh = entry.make();
     bool geo = path.compare(path.size() - 4, 4, ".GEO") == 0;
-    if (!write_text(out / path, geo ? geo_text(mesh) : gem_text(mesh))) {
+    if (!write_text((out / path).string(), geo ? geo_text(mesh) : gem_text(mesh))) {
       std::fprintf(stderr, "zolt-objects: cannot write %s\n", (out / path).c_str());
       return 1;
     }

@@ -115,3 +115,10 @@ std::string gem_text(const Mesh& mesh) {
   }
   return out;
 }
+
+bool write_text(const std::string& path, const std::string& text) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return false;
+  bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  return std::fclose(file) == 0 && ok;
+}

@@ -46,5 +46,7 @@ void add_frame(Mesh& mesh, double half);
 
 // The GEO text: "3DG1", the vertices, the records, a closing record of 0 vertices.
 std::string geo_text(const Mesh& mesh);
+// Writes an object file; false when it cannot be written completely.
+bool write_text(const std::string& path, const std::string& text);
 // The GEM text: the counts, the vertices, the faces with 1-based indices in reverse order.
 std::string gem_text(const Mesh& mesh);
