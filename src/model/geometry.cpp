@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 
 #include "math3d/fixed.h"
 #include "platform/mem.h"
@@ -19,6 +20,22 @@ constexpr double ZERO_LENGTH_FACTOR = 1e20;
 double unit_factor(double x, double y, double z) {
   const double length = std::sqrt(x * x + y * y + z * z);
   return length == 0.0 ? ZERO_LENGTH_FACTOR : 1.0 / length;
+}
+
+// Sides shorter than this would square twice into the subnormal range when the normal is
+// made unit length (its length is the square root of a sum of squared products), and the
+// normal of a tiny but valid object would come out zero.
+constexpr double TINY_SIDE = 0x1p-200;
+
+// Brings both sides of a corner near 1 by one power of two when they are both tiny: the
+// scaling is exact, so the direction is the one the sides had. Longer sides stay as they are.
+void bring_tiny_sides_near_one(Vec3d& u, Vec3d& w) {
+  const double m = std::fmax(std::fmax(std::fmax(std::fabs(u.x), std::fabs(u.y)),
+                                       std::fmax(std::fabs(u.z), std::fabs(w.x))),
+                             std::fmax(std::fabs(w.y), std::fabs(w.z)));
+  if (!(m < TINY_SIDE) || m == 0.0) return;
+  const int shift = -std::ilogb(m);
+  for (double* v : {&u.x, &u.y, &u.z, &w.x, &w.y, &w.z}) *v = std::ldexp(*v, shift);
 }
 
 // The corners j, a = j + 1 and b = j + 2 (wrapping) of an n-gon.
@@ -130,8 +147,9 @@ int32_t split_inserting(Object3D& object, const Vec3d* points, int32_t point_cou
 }  // namespace
 
 Vec3d face_normal(const Vec3d& a, const Vec3d& b, const Vec3d& c) {
-  const Vec3d u{c.x - b.x, c.y - b.y, c.z - b.z};
-  const Vec3d w{a.x - b.x, a.y - b.y, a.z - b.z};
+  Vec3d u{c.x - b.x, c.y - b.y, c.z - b.z};
+  Vec3d w{a.x - b.x, a.y - b.y, a.z - b.z};
+  bring_tiny_sides_near_one(u, w);
   const Vec3d n{u.y * w.z - u.z * w.y, u.z * w.x - u.x * w.z, u.x * w.y - u.y * w.x};
   const double f = unit_factor(n.x, n.y, n.z);
   return {n.x * f, n.y * f, n.z * f};

@@ -22,9 +22,7 @@ int read_coordinate(LoadJob& job, double scale, double* out) {
   if (!token_to_double(token, &value) || !std::isfinite(value)) {
     return load_malformed(job, DETAIL_BAD_COORDINATE);
   }
-  value *= scale;
-  if (std::fabs(value) < LOAD_COORDINATE_EPSILON) value = 0.0;
-  *out = value;
+  *out = value * scale;
   return LOAD_OK;
 }
 

@@ -303,6 +303,35 @@ TEST(Loaders, DamagedFilesAreRefused) {
   }
 }
 
+// Coordinates are refused only beyond what the renderer's 32-bit view space holds (2.5e8
+// after x 100); every finite value below that, however near 0, is read as it is.
+TEST(Loaders, EveryCoordinateTheRendererHoldsIsReadAsItIs) {
+  struct Case {
+    const char* x;   // the x of vertex 1 of a triangle at (0, 0, 0), (x, 0, 0), (0, x, 0)
+    int result;      // LOAD_OK or LOAD_MALFORMED ("out of range")
+    int32_t loaded;  // vertex 1's x when loaded
+  } cases[] = {
+      {"2000000", LOAD_OK, 200000000},   {"2500000", LOAD_OK, 250000000},
+      {"-2500000", LOAD_OK, -250000000}, {"2500001", LOAD_MALFORMED, 0},
+      {"0x1p-110", LOAD_OK, 2000},  // 7.7e-32 after x 100: enlarged to 2000, not lost
+      {"0x1p-330", LOAD_OK, 2000},  // 4.5e-100: its products still far from underflow
+  };
+  for (const Case& c : cases) {
+    Object3D object{};
+    const std::string text =
+        std::string("3DG1 3 0 0 0 ") + c.x + " 0 0 0 " + c.x + " 0 3 0 1 2 5 0";
+    ASSERT_EQ(load_text("RANGE.GEO", text, object), c.result) << c.x;
+    if (c.result != LOAD_OK) {
+      EXPECT_STREQ(load_error_detail(), "out of range") << c.x;
+      continue;
+    }
+    EXPECT_EQ(object.vertices[1][0], c.loaded) << c.x;
+    EXPECT_EQ(object.vertices[2][1], -c.loaded) << c.x;
+    EXPECT_EQ(object.polygons[0].normal[2], -1024) << c.x;
+    object_free(&object);
+  }
+}
+
 TEST(Loaders, CountsTheFileCannotHoldReserveNothing) {
   struct Case {
     const char* name;
