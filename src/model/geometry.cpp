@@ -56,20 +56,28 @@ bool differs(const Vec3d& p, const Vec3d& q) {
 }
 
 // The first j whose corner normal differs from the normal at corners 0, 1, 2, or 0 when the
-// polygon is flat and convex. Triangles, and polygons that are not valid (more than nine
-// corners, an index outside the points), are never split.
+// corners make a flat and convex polygon (always for a triangle).
+int first_bad_corner(const Vec3d* corners, int n) {
+  if (n <= 3) return 0;
+  const Vec3d reference = face_normal(corners[0], corners[1], corners[2]);
+  for (int j = 1; j < n; ++j) {
+    const Corner c = corner_at(j, n);
+    if (differs(face_normal(corners[c.j], corners[c.a], corners[c.b]), reference)) return j;
+  }
+  return 0;
+}
+
+// first_bad_corner of a polygon. Polygons that are not valid (more than nine corners, an
+// index outside the points) are never split.
 int find_bad_corner(const Polygon& p, const Vec3d* points, int32_t point_count) {
   const int n = p.vertex_count;
   if (n <= 3 || n > MAX_POLYGON_VERTICES) return 0;
-  for (int k = 0; k < n; ++k)
+  Vec3d corners[MAX_POLYGON_VERTICES];
+  for (int k = 0; k < n; ++k) {
     if (p.indices[k] >= point_count) return 0;
-  const uint16_t* v = p.indices;
-  const Vec3d reference = face_normal(points[v[0]], points[v[1]], points[v[2]]);
-  for (int j = 1; j < n; ++j) {
-    const Corner c = corner_at(j, n);
-    if (differs(face_normal(points[v[c.j]], points[v[c.a]], points[v[c.b]]), reference)) return j;
+    corners[k] = points[p.indices[k]];
   }
-  return 0;
+  return first_bad_corner(corners, n);
 }
 
 // Cuts p down to the triangle (j, a, b) of its former corners; its other fields stay.
@@ -153,6 +161,10 @@ Vec3d face_normal(const Vec3d& a, const Vec3d& b, const Vec3d& c) {
   const Vec3d n{u.y * w.z - u.z * w.y, u.z * w.x - u.x * w.z, u.x * w.y - u.y * w.x};
   const double f = unit_factor(n.x, n.y, n.z);
   return {n.x * f, n.y * f, n.z * f};
+}
+
+bool corners_flat_and_convex(const Vec3d* corners, int count) {
+  return first_bad_corner(corners, count) == 0;
 }
 
 int32_t split_bad_polygons(Object3D& object, Vec3d* points, bool insert) {

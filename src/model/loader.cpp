@@ -2,7 +2,10 @@
 
 #include "model/loader.h"
 
+#include <strings.h>
+
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "gfx2d/archive.h"
@@ -12,7 +15,8 @@
 
 namespace {
 
-const char* last_detail = "";
+// Long enough for a reason that fits the message box line beside a short file name.
+char last_detail[48] = "";
 
 // Reads one coordinate and scales it; refuses a missing one and one that is not a finite number.
 int read_coordinate(LoadJob& job, double scale, double* out) {
@@ -24,23 +28,6 @@ int read_coordinate(LoadJob& job, double scale, double* out) {
   }
   *out = value * scale;
   return LOAD_OK;
-}
-
-// The enlargement that geometry preparation will apply, and the largest coordinate after it.
-bool fits_renderer(const Vec3d* points, int32_t count) {
-  Vec3d lo = points[0], hi = points[0];
-  double largest = 0.0;
-  for (int32_t i = 0; i < count; ++i) {
-    const Vec3d& p = points[i];
-    lo = {std::fmin(lo.x, p.x), std::fmin(lo.y, p.y), std::fmin(lo.z, p.z)};
-    hi = {std::fmax(hi.x, p.x), std::fmax(hi.y, p.y), std::fmax(hi.z, p.z)};
-    largest =
-        std::fmax(largest, std::fmax(std::fabs(p.x), std::fmax(std::fabs(p.y), std::fabs(p.z))));
-  }
-  double extent = std::fmax(hi.x - lo.x, std::fmax(hi.y - lo.y, hi.z - lo.z));
-  double factor = 1.0;
-  if (extent < MIN_OBJECT_EXTENT) factor = MIN_OBJECT_EXTENT / (extent == 0.0 ? 0.1 : extent);
-  return largest * factor <= LOAD_COORDINATE_LIMIT;
 }
 
 }  // namespace
@@ -57,6 +44,8 @@ const char* load_message(int result) {
       return LOAD_TOO_MANY_VERTICES_MESSAGE;
     case LOAD_MALFORMED:
       return LOAD_MALFORMED_MESSAGE;
+    case LOAD_UNREADABLE:
+      return LOAD_UNREADABLE_MESSAGE;
     default:
       return nullptr;
   }
@@ -66,8 +55,52 @@ const char* load_error_detail() {
   return last_detail;
 }
 
+void load_set_error_detail(const char* detail) {
+  std::snprintf(last_detail, sizeof last_detail, "%s", detail);
+}
+
+void load_describe_failure(char* out, size_t size, int result, const char* path, int open_error) {
+  const char* format = load_message(result);
+  if (format == nullptr) format = "Cannot load \"%s\"";
+  if (result == LOAD_CANNOT_OPEN)
+    std::snprintf(out, size, format, path, static_cast<long>(open_error));
+  else if (result == LOAD_MALFORMED || result == LOAD_UNREADABLE)
+    std::snprintf(out, size, format, path, load_error_detail());
+  else if (result == LOAD_TOO_MANY_VERTICES)
+    std::snprintf(out, size, "%s", format);
+  else
+    std::snprintf(out, size, format, path);
+}
+
+// The enlargement that geometry preparation will apply, and the largest coordinate after it.
+bool load_points_fit(const Vec3d* points, int32_t count) {
+  if (count <= 0) return true;
+  Vec3d lo = points[0], hi = points[0];
+  double largest = 0.0;
+  for (int32_t i = 0; i < count; ++i) {
+    const Vec3d& p = points[i];
+    lo = {std::fmin(lo.x, p.x), std::fmin(lo.y, p.y), std::fmin(lo.z, p.z)};
+    hi = {std::fmax(hi.x, p.x), std::fmax(hi.y, p.y), std::fmax(hi.z, p.z)};
+    largest =
+        std::fmax(largest, std::fmax(std::fabs(p.x), std::fmax(std::fabs(p.y), std::fabs(p.z))));
+  }
+  double extent = std::fmax(hi.x - lo.x, std::fmax(hi.y - lo.y, hi.z - lo.z));
+  double factor = 1.0;
+  if (extent < MIN_OBJECT_EXTENT) factor = MIN_OBJECT_EXTENT / (extent == 0.0 ? 0.1 : extent);
+  return largest * factor <= LOAD_COORDINATE_LIMIT;
+}
+
+int32_t load_prepare(Object3D& object, Vec3d* points, bool insert) {
+  object.vertex_count = object.vertex_capacity;
+  object.polygon_count = object.polygon_capacity;
+  int32_t splits = split_bad_polygons(object, points, insert);
+  compute_normals(object, points);
+  object_compute_bounds(object);
+  return splits;
+}
+
 int load_begin(LoadJob& job, Object3D& object, const char* path) {
-  last_detail = "";
+  last_detail[0] = '\0';
   job = {&object, res_open(path, "rb"), {}, nullptr};
   if (job.file == nullptr) return LOAD_CANNOT_OPEN;
   object_reset(object);
@@ -106,7 +139,7 @@ int load_read_vertices(LoadJob& job) {
     if (result == LOAD_OK) result = read_coordinate(job, GEO_SCALE_Z, &p.z);
     if (result != LOAD_OK) return result;
   }
-  if (!fits_renderer(job.points, count)) return load_malformed(job, DETAIL_OUT_OF_RANGE);
+  if (!load_points_fit(job.points, count)) return load_malformed(job, DETAIL_OUT_OF_RANGE);
   return LOAD_OK;
 }
 
@@ -118,12 +151,7 @@ bool load_read_int(LoadJob& job, int32_t* value) {
 }
 
 int32_t load_finish(LoadJob& job, bool insert) {
-  Object3D& object = *job.object;
-  object.vertex_count = object.vertex_capacity;
-  object.polygon_count = object.polygon_capacity;
-  int32_t splits = split_bad_polygons(object, job.points, insert);
-  compute_normals(object, job.points);
-  object_compute_bounds(object);
+  int32_t splits = load_prepare(*job.object, job.points, insert);
   mem_free(job.points);
   job.points = nullptr;
   res_close(job.file);
@@ -140,11 +168,23 @@ int load_fail(LoadJob& job, int result) {
 }
 
 int load_malformed(LoadJob& job, const char* detail) {
-  last_detail = detail;
+  load_set_error_detail(detail);
   return load_fail(job, LOAD_MALFORMED);
 }
 
+namespace {
+bool ends_with(const char* path, const char* extension, bool any_case) {
+  const size_t length = std::strlen(path), n = std::strlen(extension);
+  if (length < n) return false;
+  const char* tail = path + length - n;
+  return any_case ? strcasecmp(tail, extension) == 0 : std::strcmp(tail, extension) == 0;
+}
+}  // namespace
+
+bool is_object_file_path(const char* path) {
+  return ends_with(path, ".GEO", true) || ends_with(path, ".GEM", true);
+}
+
 bool is_geo_path(const char* path) {
-  const size_t length = std::strlen(path);
-  return length >= 4 && std::strcmp(path + length - 4, ".GEO") == 0;
+  return ends_with(path, ".GEO", false);
 }

@@ -1,7 +1,12 @@
 #pragma once
-// Results and messages shared by the GEO and GEM object loaders.
+// Results and messages shared by the GEO and GEM object loaders and the model import, and the
+// last steps of the loading path they all take.
 
+#include <cstddef>
 #include <cstdint>
+
+#include "model/geometry.h"
+#include "model/object.h"
 
 constexpr int LOAD_OK = 0;
 constexpr int LOAD_CANNOT_OPEN = -1;
@@ -11,6 +16,9 @@ constexpr int LOAD_TOO_MANY_VERTICES = -4;
 // The file is damaged or not an object file: a negative count, a vertex index outside the
 // object, a coordinate that is not a number, fewer tokens than the counts declare.
 constexpr int LOAD_MALFORMED = -5;
+// A model file of another format that the import module cannot read (load_error_detail()
+// says why).
+constexpr int LOAD_UNREADABLE = -6;
 
 // Messages for the message box, by result ("%s" is the path; the first also takes the
 // system's error number, the last the text of load_error_detail()).
@@ -19,11 +27,38 @@ constexpr const char* LOAD_BAD_MAGIC_MESSAGE = "\"%s\" is not a GEO file type !!
 constexpr const char* LOAD_NO_MEMORY_MESSAGE = "Sorry, no memory to open \"%s\"";
 constexpr const char* LOAD_TOO_MANY_VERTICES_MESSAGE = "Too many vertex per polygon to read !!!";
 constexpr const char* LOAD_MALFORMED_MESSAGE = "\"%s\" is damaged: %s";
+constexpr const char* LOAD_UNREADABLE_MESSAGE = "Cannot read \"%s\": %s";
 
-// The viewer's choice of reader: a path whose last four characters are ".GEO" exactly (letter
-// case matters) is a GEO file; every other path is read as GEM.
+// Largest coordinate of a prepared object (after the enlargement of small objects); a file
+// whose vertices reach further is refused. The renderer holds view-space positions in 32
+// bits. In See Object the camera stands at most 199 x speed_unit + 128 in front of the
+// object, speed_unit being a 200th of the three sizes (each at most twice the largest
+// coordinate L): at most 5.97 L + 128. The turned object reaches sqrt(3) L beyond that, so
+// 7.71 L + 129 must stay below 2^31: L up to 2.78e8, rounded down here. (The three sizes and
+// the speed unit then stay within 32 bits too.) Every finite value below it is read as it is.
+constexpr double LOAD_COORDINATE_LIMIT = 250000000.0;
+
+// True when the object that geometry preparation makes of these points (scaled as read) keeps
+// every coordinate within LOAD_COORDINATE_LIMIT.
+bool load_points_fit(const Vec3d* points, int32_t count);
+// The last steps of every loader on a filled object: every reserved vertex and polygon in
+// use, bad polygons split (each remainder right after its polygon, or at the end), normals,
+// positions and bounds. Returns the number of splits.
+int32_t load_prepare(Object3D& object, Vec3d* points, bool insert);
+
+// The object files of the DOS program: a path that ends in ".GEO" or ".GEM" in any letter case.
+// Every other path is a model for the import module.
+bool is_object_file_path(const char* path);
+// The viewer's choice of reader among object files: a path whose last four characters are
+// ".GEO" exactly (letter case matters) is a GEO file; every other one is read as GEM.
 bool is_geo_path(const char* path);
 // The message format of a loader result, or null for LOAD_OK and unknown results.
 const char* load_message(int result);
-// What was wrong with the file the last load refused with LOAD_MALFORMED ("" otherwise).
+// What was wrong with the file the last load refused with LOAD_MALFORMED or LOAD_UNREADABLE
+// ("" otherwise).
 const char* load_error_detail();
+// Keeps a copy of detail (cut to a message box line's worth) for load_error_detail().
+void load_set_error_detail(const char* detail);
+// The message of a failed load as one line of text, for the tools: the message box text with
+// its placeholders filled (open_error is the system's error number of a failed open).
+void load_describe_failure(char* out, size_t size, int result, const char* path, int open_error);

@@ -106,6 +106,12 @@ int object_free(Object3D* object) {
   return 0;
 }
 
+void object_move(Object3D& to, Object3D& from) {
+  to = from;
+  for (int32_t i = 0; i < to.polygon_capacity; ++i) to.polygons[i].object = &to;
+  object_reset(from);
+}
+
 int32_t object_vertices_in_use(const Object3D& object) {
   const int32_t n =
       object.vertex_count < object.vertex_capacity ? object.vertex_count : object.vertex_capacity;

@@ -76,6 +76,9 @@ int object_reserve_polygons(Object3D& object, uint16_t capacity);
 int object_add_polygon(Object3D& object, uint8_t colour, uint16_t flags);
 // Releases the seven arrays and zeroes both capacities and index_total; the counts stay.
 int object_free(Object3D* object);  // always 0; accepts null
+// Moves an object into `to`, whose arrays must be released already: the arrays change hands,
+// every polygon points at its new owner, and `from` is left reset.
+void object_move(Object3D& to, Object3D& from);
 // Fills bbox_min, bbox_max and bbox_size from the vertices in use (all zero for none).
 void object_compute_bounds(Object3D& object);
 // True when both counts are within their capacities, every polygon has at most

@@ -1,152 +1,393 @@
-// zolt-import: merging, fans, colours, orientation and the limits of the object files.
+// The import module: fixture models the project writes itself, their shapes, colours and
+// framing; the limits and simplification; damaged and hostile files; running out of memory.
 
-#include "import.h"
+#include "import/import.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <map>
+#include <set>
 #include <string>
+#include <vector>
+
+#include "import/colour_match.h"
+#include "math3d/transform.h"
+#include "math3d/trig.h"
+#include "model/loader.h"
+#include "platform/mem.h"
+#include "render/render.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
 const std::string DATA = ZOLT_TEST_DATA "/import/";
 
 struct Imported {
-  bool ok;
-  Mesh mesh;
+  int result;
+  ImportMesh mesh;
   ImportReport report;
 };
 
-Imported import(const std::string& path, ImportOptions options = {}) {
-  Imported out;
-  out.ok = import_model(path, options, out.mesh, out.report);
-  return out;
+void import(Imported& out, const std::string& path, ImportOptions options = {}) {
+  out.result = import_mesh(out.mesh, path.c_str(), options, &out.report);
 }
 
-TEST(Import, NearestColourNeverGivesBlack) {
-  struct Case {
-    double r, g, b;
-    int colour;
-  } cases[] = {{1, 0, 0, 12}, {0, 0, 1, 1},  {0, 0, 0, 5},          {1, 1, 1, 8},
-               {1, 1, 0, 14}, {0, 1, 0, 10}, {0.45, 0.45, 0.45, 7}, {0.6, 0.45, 0, 6}};
-  for (const Case& c : cases)
-    EXPECT_EQ(nearest_geo_colour(c.r, c.g, c.b), c.colour) << c.r << c.g << c.b;
+// The polygons' colours, each with how many polygons have it.
+std::map<int, int> colour_counts(const ImportMesh& mesh) {
+  std::map<int, int> counts;
+  for (int64_t p = 0; p < mesh.polygons.count; ++p) ++counts[mesh.polygons[p].colour];
+  return counts;
 }
 
-TEST(Import, CubeKeepsItsQuadsAndMaterialColours) {
-  Imported cube = import(DATA + "cube.obj");
-  ASSERT_TRUE(cube.ok) << cube.report.error;
-  EXPECT_EQ(cube.mesh.vertices.size(), 8u);  // corners shared by three faces are merged
-  ASSERT_EQ(cube.mesh.faces.size(), 6u);
-  int red = 0, blue = 0;
-  for (const Face& f : cube.mesh.faces) {
-    EXPECT_EQ(f.indices.size(), 4u);
-    red += f.colour == 12;
-    blue += f.colour == 1;
+// The middle of a polygon.
+Vec3d centre(const ImportMesh& mesh, const ImportPolygon& polygon) {
+  Vec3d c = {0, 0, 0};
+  for (int k = 0; k < polygon.vertex_count; ++k) {
+    const Vec3d& p = mesh.vertices[polygon.indices[k]];
+    c = {c.x + p.x / polygon.vertex_count, c.y + p.y / polygon.vertex_count,
+         c.z + p.z / polygon.vertex_count};
   }
-  EXPECT_EQ(red, 2);
-  EXPECT_EQ(blue, 4);
-  EXPECT_TRUE(mesh_is_closed(cube.mesh));
-  EXPECT_GT(mesh_signed_volume(cube.mesh), 0.0);
-  EXPECT_FALSE(cube.report.turned);
-  // Centred, and the largest side scaled to the standard extent.
-  for (const Vec& p : cube.mesh.vertices) EXPECT_DOUBLE_EQ(std::abs(p.x), IMPORT_EXTENT / 2);
+  return c;
 }
 
-TEST(Import, InsideOutModelsAreTurnedAndFlipTurnsBack) {
+// GEO colours of pure colours, as the display shows the ramps turned to the light.
+constexpr int RED = 12, GREEN = 10, BLUE = 1, WHITE = 8, BLACK = 5, YELLOW = 14, CYAN = 11;
+
+TEST(ImportColours, NearestGeoColourIsNeverBlack) {
+  struct Case {
+    float r, g, b;
+    int colour;
+  } cases[] = {{1, 0, 0, RED},       {0, 1, 0, GREEN},       {0, 0, 1, BLUE},
+               {1, 1, 1, WHITE},     {0, 0, 0, BLACK},       {1, 1, 0, YELLOW},
+               {0, 1, 1, CYAN},      {0.3f, 0.3f, 0.3f, 15}, {0.05f, 0.05f, 0.05f, 5},
+               {0.2f, 0.1f, 0.0f, 6}};
+  for (const Case& c : cases)
+    EXPECT_EQ(nearest_geo_colour({c.r, c.g, c.b}), c.colour) << c.r << " " << c.g << " " << c.b;
+}
+
+TEST(ImportColours, FilesKeepWhatTheyShow) {
+  struct Case {
+    const char* file;
+    std::map<int, int> colours;  // colour: polygons
+  } cases[] = {
+      {"cube.obj", {{RED, 2}, {BLUE, 4}}},  // material colours
+      {"colours.ply", {{RED, 1}, {GREEN, 1}, {BLUE, 1}, {YELLOW, 1}, {WHITE, 1}, {CYAN, 1}}},
+      {"tetra.stl", {{IMPORT_DEFAULT_COLOUR, 4}}},  // no colour at all
+  };
+  for (const Case& c : cases) {
+    Imported m;
+    import(m, DATA + c.file);
+    ASSERT_EQ(m.result, LOAD_OK) << c.file << ": " << load_error_detail();
+    EXPECT_EQ(colour_counts(m.mesh), c.colours) << c.file;
+  }
+  ImportOptions painted;
+  painted.colour = 3;
+  Imported cube;
+  import(cube, DATA + "cube.obj", painted);
+  EXPECT_EQ(colour_counts(cube.mesh), (std::map<int, int>{{3, 6}}));
+}
+
+// The compass picture (red top left, green top right, blue bottom left, white bottom right)
+// on a square, from an external PNG beside an OBJ and embedded in glTF: the same quarters.
+TEST(ImportColours, TexturesShowUprightInBothConventions) {
+  for (const char* file : {"compass.obj", "compass.gltf"}) {
+    Imported m;
+    import(m, DATA + file);
+    ASSERT_EQ(m.result, LOAD_OK) << file << ": " << load_error_detail();
+    EXPECT_EQ(m.report.textures_unread, 0) << file;
+    EXPECT_EQ(m.report.subdivision, 2) << file;
+    for (int64_t p = 0; p < m.mesh.polygons.count; ++p) {
+      const ImportPolygon& polygon = m.mesh.polygons[p];
+      const Vec3d c = centre(m.mesh, polygon);
+      const int expected = c.y > 0 ? (c.x < 0 ? RED : GREEN) : (c.x < 0 ? BLUE : WHITE);
+      EXPECT_EQ(polygon.colour, expected) << file << " polygon at " << c.x << ", " << c.y;
+    }
+  }
+}
+
+TEST(ImportColours, CheckerboardCubeShowsItsSquares) {
+  Imported m;
+  import(m, DATA + "checker_cube.gltf");
+  ASSERT_EQ(m.result, LOAD_OK) << load_error_detail();
+  EXPECT_EQ(m.report.subdivision, 4);
+  EXPECT_EQ(colour_counts(m.mesh), (std::map<int, int>{{WHITE, 96}, {BLACK, 96}}));
+  // Each face is the whole 4 x 4 board: neighbouring squares differ, and the top left square
+  // of the front face (z > 0) is white.
+  std::map<std::pair<int, int>, std::set<int>> front;
+  for (int64_t p = 0; p < m.mesh.polygons.count; ++p) {
+    const Vec3d c = centre(m.mesh, m.mesh.polygons[p]);
+    if (c.z < 99) continue;
+    const int column = static_cast<int>((c.x + 100) / 50), row = static_cast<int>((100 - c.y) / 50);
+    front[{column, row}].insert(m.mesh.polygons[p].colour);
+  }
+  ASSERT_EQ(front.size(), 16u);
+  for (const auto& [square, colours] : front) {
+    EXPECT_EQ(colours, (std::set<int>{(square.first + square.second) % 2 == 0 ? WHITE : BLACK}))
+        << square.first << ", " << square.second;
+  }
+}
+
+TEST(ImportColours, PicturesThatCannotBeReadLeaveTheMaterialColour) {
+  ScratchDir scratch;
+  write_file("photo.jpg", "\xFF\xD8\xFF\xE0 not decoded");
+  mkfifo("pipe.png", 0600);  // must not be opened: it would never end
+  for (const char* picture : {"photo.jpg", "missing.png", "pipe.png", "*3"}) {
+    write_file("m.mtl", std::string("newmtl m\nKd 1 0 0\nmap_Kd ") + picture + "\n");
+    write_file("m.obj",
+               "mtllib m.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 1\n"
+               "usemtl m\nf 1/1 2/2 3/3\n");
+    Imported m;
+    import(m, "m.obj");
+    ASSERT_EQ(m.result, LOAD_OK) << picture << ": " << load_error_detail();
+    EXPECT_EQ(m.report.textures_unread, 1) << picture;
+    EXPECT_EQ(colour_counts(m.mesh), (std::map<int, int>{{RED, 1}})) << picture;
+  }
+}
+
+TEST(ImportShapes, InsideOutModelsAreTurnedAndFlipTurnsBack) {
   struct Case {
     const char* file;
     bool flip;
     bool turned;
     bool outward;
-  } cases[] = {{"cube.obj", false, false, true},
-               {"inward.obj", false, true, true},
-               {"cube.obj", true, false, false},
-               {"inward.obj", true, true, false},
-               {"tetra.stl", false, false, true}};
+  } cases[] = {{"cube.obj", false, false, true},  {"inward.obj", false, true, true},
+               {"cube.obj", true, false, false},  {"inward.obj", true, true, false},
+               {"tetra.stl", false, false, true}, {"inward.stl", false, true, true}};
   for (const Case& c : cases) {
     ImportOptions options;
     options.flip = c.flip;
-    Imported m = import(DATA + c.file, options);
-    ASSERT_TRUE(m.ok) << c.file;
+    Imported m;
+    import(m, DATA + c.file, options);
+    ASSERT_EQ(m.result, LOAD_OK) << c.file;
     EXPECT_EQ(m.report.turned, c.turned) << c.file << c.flip;
     EXPECT_EQ(mesh_signed_volume(m.mesh) > 0, c.outward) << c.file << c.flip;
   }
 }
 
-TEST(Import, StlCornersAreMergedAndColourCanBeForced) {
-  ImportOptions options;
-  options.colour = 3;
-  Imported tetra = import(DATA + "tetra.stl", options);
-  ASSERT_TRUE(tetra.ok) << tetra.report.error;
-  EXPECT_EQ(tetra.mesh.vertices.size(), 4u);  // twelve corners in the file
-  EXPECT_EQ(tetra.mesh.faces.size(), 4u);
-  EXPECT_TRUE(mesh_is_closed(tetra.mesh));
-  for (const Face& f : tetra.mesh.faces) EXPECT_EQ(f.colour, 3);
+TEST(ImportShapes, MergedCornersCentredAndFramed) {
+  Imported cube;
+  import(cube, DATA + "cube.obj");
+  ASSERT_EQ(cube.result, LOAD_OK);
+  // Corners shared by three faces are one vertex; the two frame vertices come last.
+  ASSERT_EQ(cube.mesh.vertices.count, 8 + 2);
+  for (int64_t v = 0; v < 8; ++v) EXPECT_EQ(std::abs(cube.mesh.vertices[v].x), IMPORT_EXTENT / 2);
+  const Vec3d low = cube.mesh.vertices[8], high = cube.mesh.vertices[9];
+  EXPECT_EQ(low.x, 0.0);
+  EXPECT_EQ(high.y, -low.y);
+  EXPECT_NEAR(high.y, 0.9 * std::sqrt(3.0) * 100, 1e-4);  // 1.8 radii tall in all
 }
 
-TEST(Import, LargeFacesAreCutIntoFansAndDegenerateOnesDropped) {
-  Imported dozen = import(DATA + "dozen.obj");
-  ASSERT_TRUE(dozen.ok) << dozen.report.error;
-  EXPECT_EQ(dozen.report.fanned, 1);
-  ASSERT_EQ(dozen.mesh.faces.size(), 2u);
-  EXPECT_EQ(dozen.mesh.faces[0].indices, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
-  EXPECT_EQ(dozen.mesh.faces[1].indices, (std::vector<int>{0, 8, 9, 10, 11}));
-
-  Imported square = import(DATA + "square.off");  // its triangle has two equal corners
-  ASSERT_TRUE(square.ok) << square.report.error;
-  EXPECT_EQ(square.report.dropped, 1);
-  EXPECT_EQ(square.mesh.faces.size(), 1u);
-  EXPECT_EQ(square.mesh.vertices.size(), 4u);
-}
-
-// Twice the area of a face in the z = 0 plane, positive when it turns counter-clockwise.
-double twice_area(const Mesh& mesh, const Face& face) {
-  double sum = 0;
-  for (size_t i = 0; i < face.indices.size(); ++i) {
-    const Vec &a = mesh.vertices[face.indices[i]],
-              &b = mesh.vertices[face.indices[(i + 1) % face.indices.size()]];
-    sum += a.x * b.y - a.y * b.x;
+TEST(ImportShapes, FacesAreCutSoTheLoaderSplitsNone) {
+  struct Case {
+    const char* file;
+    int32_t fanned, cut, dropped;
+    int64_t polygons;
+  } cases[] = {
+      {"dozen.obj", 1, 0, 0, 2},   // a 12-gon: fans of 9 and 5 corners
+      {"ell.obj", 0, 1, 0, 5},     // a concave L: four triangles, and its quad kept
+      {"square.off", 0, 0, 1, 1},  // a triangle with two equal corners
+  };
+  for (const Case& c : cases) {
+    Imported m;
+    import(m, DATA + c.file);
+    ASSERT_EQ(m.result, LOAD_OK) << c.file;
+    EXPECT_EQ(m.report.fanned, c.fanned) << c.file;
+    EXPECT_EQ(m.report.cut, c.cut) << c.file;
+    EXPECT_EQ(m.report.dropped, c.dropped) << c.file;
+    EXPECT_EQ(m.mesh.polygons.count, c.polygons) << c.file;
   }
-  return sum;
+  // A quad bent out of its plane is cut in two, where the loader would have split it.
+  ScratchDir scratch;
+  write_file("bent.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0.3\nf 1 2 3 4\n");
+  Imported bent;
+  import(bent, "bent.obj");
+  ASSERT_EQ(bent.result, LOAD_OK);
+  EXPECT_EQ(bent.report.cut, 1);
+  EXPECT_EQ(bent.mesh.polygons.count, 2);
 }
 
-TEST(Import, ConcaveFacesAreCutIntoTrianglesThatCoverThem) {
-  Imported ell = import(DATA + "ell.obj");
-  ASSERT_TRUE(ell.ok) << ell.report.error;
-  EXPECT_EQ(ell.report.concave, 1);
-  ASSERT_EQ(ell.mesh.faces.size(), 5u);  // four triangles and the untouched quad
-  double area = 0;
-  for (size_t i = 0; i < 4; ++i) {
-    EXPECT_EQ(ell.mesh.faces[i].indices.size(), 3u);
-    double a = twice_area(ell.mesh, ell.mesh.faces[i]);
-    EXPECT_GT(a, 0.0) << "triangle " << i;
-    area += a;
+// Draws the object's first view at a few turns of See Object: the camera the larger of the x
+// and y sizes away, as the viewer places it. Every vertex a polygon uses must be on the screen.
+void expect_framed(Object3D& object, const char* what) {
+  static RenderContext context;
+  static bool ready = false;
+  if (!ready) {
+    trig_tables_init();
+    render_init(context);
+    render_set_viewport(context, 320, 200);
+    ready = true;
   }
-  // The L is three of the four unit squares of its 4 x 2 frame, scaled to 200 x 100.
-  EXPECT_NEAR(area / 2, 3 * 50.0 * 50.0, 1e-6);
-  EXPECT_EQ(ell.mesh.faces[4].indices.size(), 4u);
+  ASSERT_EQ(render_attach(context, object), 0);
+  const float distance = static_cast<float>(std::max(object.bbox_size[0], object.bbox_size[1]));
+  std::vector<bool> used(static_cast<size_t>(object.vertex_count));
+  for (int32_t p = 0; p < object.polygon_count; ++p)
+    for (int k = 0; k < object.polygons[p].vertex_count; ++k)
+      used[object.polygons[p].indices[k]] = true;
+  for (float yaw = 0; yaw < 360; yaw += 30) {
+    for (float pitch = 0; pitch < 360; pitch += 45) {
+      Transform* saved = current_transform;
+      current_transform = &object.transform;
+      transform_identity();
+      transform_translate(0, 0, distance);
+      transform_rotate(yaw, 'y');
+      transform_rotate(pitch, 'x');
+      current_transform = saved;
+      render_prepare(context);
+      for (int32_t v = 0; v < object.vertex_count; ++v) {
+        if (!used[v]) continue;
+        ASSERT_EQ(object.clip_codes[v], 0) << what << " yaw " << yaw << " pitch " << pitch;
+      }
+    }
+  }
+  render_detach(context, object);
 }
 
-TEST(Import, MoreVerticesThanTheFilesHoldAreRefused) {
-  // 65,538 distinct corners: one too many, however the faces are laid.
-  const char* path = "many.obj";
-  FILE* file = std::fopen(path, "w");
+TEST(ImportFraming, EveryModelOpensWholeAtEveryTurn) {
+  ScratchDir scratch;
+  // A long rod, a flat plate and a cube standing on a corner, beside the fixtures.
+  write_file("rod.obj", "v -10 -0.1 0\nv 10 -0.1 0\nv 10 0.1 0\nv -10 0.1 0\nf 1 2 3 4\n");
+  write_file("plate.obj", "v 0 0 0\nv 5 0 0\nv 5 0 5\nv 0 0 5\nf 4 3 2 1\n");
+  for (const std::string& file :
+       {DATA + "cube.obj", DATA + "colours.ply", DATA + "checker_cube.gltf", DATA + "tetra.stl",
+        DATA + "ell.obj", std::string("rod.obj"), std::string("plate.obj")}) {
+    Object3D object{};
+    ASSERT_EQ(import_object(object, file.c_str(), {}, nullptr), LOAD_OK) << file;
+    expect_framed(object, file.c_str());
+    object_free(&object);
+  }
+}
+
+// A torus of rings x segments quads, each cut into two triangles, written as OBJ.
+void write_torus(const char* name, int rings, int segments) {
+  FILE* file = std::fopen(name, "w");
   ASSERT_NE(file, nullptr);
-  const int triangles = 21846;
-  for (int i = 0; i < 3 * triangles; ++i) std::fprintf(file, "v %d %d %d\n", i, i % 7, i % 11);
-  for (int i = 0; i < triangles; ++i)
-    std::fprintf(file, "f %d %d %d\n", 3 * i + 1, 3 * i + 2, 3 * i + 3);
+  for (int i = 0; i < rings; ++i) {
+    for (int j = 0; j < segments; ++j) {
+      const double a = i * 6.283185307179586 / rings, b = j * 6.283185307179586 / segments;
+      std::fprintf(file, "v %.6f %.6f %.6f\n", (3 + std::cos(b)) * std::cos(a), std::sin(b),
+                   (3 + std::cos(b)) * std::sin(a));
+    }
+  }
+  for (int i = 0; i < rings; ++i) {
+    for (int j = 0; j < segments; ++j) {
+      const int p = i * segments + j + 1, q = (i + 1) % rings * segments + j + 1;
+      const int p1 = i * segments + (j + 1) % segments + 1,
+                q1 = (i + 1) % rings * segments + (j + 1) % segments + 1;
+      std::fprintf(file, "f %d %d %d\nf %d %d %d\n", p, p1, q1, p, q1, q);
+    }
+  }
   std::fclose(file);
-  Imported many = import(path);
-  EXPECT_FALSE(many.ok);
-  EXPECT_NE(many.report.error.find("65535"), std::string::npos) << many.report.error;
 }
 
-TEST(Import, UnreadableFileGivesAssimpsReason) {
-  Imported missing = import(DATA + "no-such-model.obj");
-  EXPECT_FALSE(missing.ok);
-  EXPECT_FALSE(missing.report.error.empty());
+TEST(ImportLimits, LargeModelsAreSimplifiedToFit) {
+  ScratchDir scratch;
+  write_torus("big.obj", 400, 200);  // 80,000 vertices, 160,000 triangles
+  Imported big;
+  import(big, "big.obj");
+  ASSERT_EQ(big.result, LOAD_OK) << load_error_detail();
+  EXPECT_EQ(big.report.triangles_before, 160000);
+  EXPECT_GT(big.report.triangles_after, 65535) << "triangles joined into quads use the room";
+  EXPECT_LE(big.mesh.vertices.count, IMPORT_MAX_VERTICES);
+  EXPECT_LE(big.mesh.polygons.count, IMPORT_MAX_POLYGONS);
+  EXPECT_EQ(mesh_triangle_count(big.mesh), big.report.triangles_after);
+
+  ImportOptions refuse;
+  refuse.simplify = false;
+  Imported refused;
+  import(refused, "big.obj", refuse);
+  EXPECT_EQ(refused.result, LOAD_UNREADABLE);
+  EXPECT_STREQ(load_error_detail(), "too many vertices");
+  EXPECT_EQ(refused.mesh.polygons.count, 0);
+}
+
+TEST(ImportLimits, TooManyTrianglesAreJoinedBeforeAnythingIsSimplified) {
+  ScratchDir scratch;
+  write_torus("fine.obj", 250, 160);  // 40,000 vertices, 80,000 triangles
+  ImportOptions refuse;
+  refuse.simplify = false;
+  Imported fine;
+  import(fine, "fine.obj", refuse);
+  ASSERT_EQ(fine.result, LOAD_OK) << load_error_detail();
+  EXPECT_EQ(fine.report.triangles_after, 0) << "not simplified";
+  EXPECT_GE(fine.report.paired, 80000 - 65535);
+  EXPECT_EQ(mesh_triangle_count(fine.mesh), 80000);
+  EXPECT_EQ(fine.mesh.vertices.count, 40000 + 2);
+}
+
+// Broken, empty, hostile files and files that claim one format and hold another: each
+// refused with its reason, nothing left behind.
+TEST(ImportBadInput, EveryRefusalSaysWhyAndKeepsNothing) {
+  ScratchDir scratch;
+  write_file("empty.obj", "");
+  write_file("text.stl", "3DG1 3 0 0 0 1 0 0 0 1 0 3 0 1 2 5 0\n");
+  // A PLY header that never ends sends Assimp's reader round for ever; the import stops it.
+  write_file("open.ply", "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\n");
+  write_file("binary.ply",
+             "ply\nformat binary_little_endian 1.0\nelement vertex 99999999\n"
+             "property float x\nend_header\n\x01\x02");
+  write_file("lines.obj", "v 0 0 0\nv 1 1 1\n");
+  write_file("nan.obj", "v nan 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+  write_file("index.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 9\n");
+  write_file("junk.xyz123", "\x13\x37 not a model at all");
+  write_file("cut.glb", "glTF\x02\0\0\0\xFF\xFF\0\0");
+  mkdir("folder.obj", 0700);
+  mkfifo("pipe.obj", 0600);
+  struct Case {
+    const char* file;
+    int result;
+    const char* detail;  // null: any
+  } cases[] = {
+      {"missing.obj", LOAD_CANNOT_OPEN, nullptr},
+      {"folder.obj", LOAD_CANNOT_OPEN, nullptr},
+      {"pipe.obj", LOAD_CANNOT_OPEN, nullptr},
+      {"empty.obj", LOAD_UNREADABLE, "empty file"},
+      {"text.stl", LOAD_UNREADABLE, nullptr},
+      {"binary.ply", LOAD_UNREADABLE, nullptr},
+      {"open.ply", LOAD_UNREADABLE, nullptr},
+      {"lines.obj", LOAD_UNREADABLE, nullptr},
+      {"nan.obj", LOAD_UNREADABLE, nullptr},
+      {"index.obj", LOAD_UNREADABLE, nullptr},
+      {"junk.xyz123", LOAD_UNREADABLE, "not a model file"},
+      {"cut.glb", LOAD_UNREADABLE, nullptr},
+  };
+  for (const Case& c : cases) {
+    const long live = mem_live_blocks();
+    Object3D object{};
+    EXPECT_EQ(import_object(object, c.file, {}, nullptr), c.result) << c.file;
+    if (c.detail) {
+      EXPECT_STREQ(load_error_detail(), c.detail) << c.file;
+    }
+    if (c.result == LOAD_UNREADABLE) {
+      EXPECT_NE(load_error_detail()[0], '\0') << c.file;
+    }
+    EXPECT_EQ(object.vertex_capacity, 0) << c.file;
+    EXPECT_EQ(object.polygons, nullptr) << c.file;
+    EXPECT_EQ(mem_live_blocks(), live) << c.file;
+  }
+}
+
+TEST(ImportBadInput, EveryAllocationFailureGivesNoMemory) {
+  for (const char* file : {"checker_cube.gltf", "dozen.obj", "ell.obj", "inward.stl"}) {
+    const std::string path = DATA + file;
+    const long before = mem_allocation_count();
+    Object3D object{};
+    ASSERT_EQ(import_object(object, path.c_str(), {}, nullptr), LOAD_OK);
+    object_free(&object);
+    const long allocations = mem_allocation_count() - before;
+    for (long n = 1; n <= allocations; ++n) {
+      const long live = mem_live_blocks();
+      mem_fail_at(n);
+      const int result = import_object(object, path.c_str(), {}, nullptr);
+      mem_fail_at(0);
+      EXPECT_EQ(result, LOAD_NO_MEMORY) << file << " allocation " << n;
+      object_free(&object);
+      EXPECT_EQ(mem_live_blocks(), live) << file << " allocation " << n;
+    }
+  }
 }
 
 }  // namespace

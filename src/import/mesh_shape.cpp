@@ -1,0 +1,357 @@
+// The shape of the imported polygons: large faces cut into fans, faces the loader would
+// split cut into triangles (ears clipped in the face's own plane, so they cover the face),
+// triangles joined into quads, and which way a closed model faces.
+
+#include <cmath>
+#include <cstring>
+
+#include "import/import.h"
+#include "import/import_mesh.h"
+#include "model/geo_loader.h"
+
+namespace {
+
+// Ear clipping takes time growing with the cube of the corners; a face with more corners
+// than this (never seen but in a hostile file) is cut into a plain fan instead.
+constexpr int32_t EAR_CLIP_MAX_CORNERS = 256;
+
+struct Point2 {
+  double x, y;
+};
+
+Vec3d cross(const Vec3d& a, const Vec3d& b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+double dot(const Vec3d& a, const Vec3d& b) {
+  return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+// The corners of a face laid into its own plane (Newell's normal) so that they turn
+// counter-clockwise; false for a face that has no plane (all corners on one line).
+bool flatten(const ImportMesh& mesh, const int32_t* corners, int32_t count, Point2* out) {
+  Vec3d n = {0.0, 0.0, 0.0};
+  for (int32_t i = 0; i < count; ++i) {
+    const Vec3d& a = mesh.vertices[corners[i]];
+    const Vec3d& b = mesh.vertices[corners[(i + 1) % count]];
+    n = {n.x + (a.y - b.y) * (a.z + b.z), n.y + (a.z - b.z) * (a.x + b.x),
+         n.z + (a.x - b.x) * (a.y + b.y)};
+  }
+  const double length = std::sqrt(dot(n, n));
+  if (!(length > 0.0)) return false;
+  n = {n.x / length, n.y / length, n.z / length};
+  Vec3d u = std::fabs(n.x) < 0.9 ? cross(n, {1, 0, 0}) : cross(n, {0, 1, 0});
+  const double u_length = std::sqrt(dot(u, u));
+  u = {u.x / u_length, u.y / u_length, u.z / u_length};
+  const Vec3d v = cross(n, u);
+  for (int32_t i = 0; i < count; ++i) {
+    const Vec3d& p = mesh.vertices[corners[i]];
+    out[i] = {dot(p, u), dot(p, v)};
+  }
+  return true;
+}
+
+double turn(const Point2& a, const Point2& b, const Point2& c) {
+  return (b.x - a.x) * (c.y - b.y) - (b.y - a.y) * (c.x - b.x);
+}
+
+bool is_convex(const Point2* p, int32_t count) {
+  for (int32_t i = 0; i < count; ++i) {
+    if (turn(p[i], p[(i + 1) % count], p[(i + 2) % count]) < 0) return false;
+  }
+  return true;
+}
+
+// Inside the triangle or on its edges: a corner on the cut would make the cut leave the face.
+bool inside(const Point2& p, const Point2& a, const Point2& b, const Point2& c) {
+  return turn(a, b, p) >= 0 && turn(b, c, p) >= 0 && turn(c, a, p) >= 0;
+}
+
+bool push_polygon(ImportBuffer<ImportPolygon>& out, const int32_t* corners, int count,
+                  uint8_t colour) {
+  ImportPolygon polygon{};
+  for (int k = 0; k < count; ++k) polygon.indices[k] = corners[k];
+  polygon.vertex_count = static_cast<uint8_t>(count);
+  polygon.colour = colour;
+  return out.push(polygon);
+}
+
+// The face as triangles clipped off as ears; false when it has none left to clip (it crosses
+// itself), with the triangles of the ears found so far already written.
+bool clip_ears(ImportBuffer<ImportPolygon>& out, int32_t* corners, Point2* p, int32_t n,
+               uint8_t colour, bool* no_memory) {
+  while (n > 3) {
+    int32_t ear = n;
+    for (int32_t i = 0; i < n && ear == n; ++i) {
+      const int32_t a = (i + n - 1) % n, c = (i + 1) % n;
+      if (turn(p[a], p[i], p[c]) <= 0) continue;
+      bool empty = true;
+      for (int32_t k = 0; k < n && empty; ++k) {
+        if (k != a && k != i && k != c) empty = !inside(p[k], p[a], p[i], p[c]);
+      }
+      if (empty) ear = i;
+    }
+    if (ear == n) return false;
+    const int32_t triangle[3] = {corners[(ear + n - 1) % n], corners[ear], corners[(ear + 1) % n]};
+    if (!push_polygon(out, triangle, 3, colour)) return *no_memory = true, false;
+    std::memmove(corners + ear, corners + ear + 1,
+                 static_cast<size_t>(n - ear - 1) * sizeof *corners);
+    std::memmove(p + ear, p + ear + 1, static_cast<size_t>(n - ear - 1) * sizeof *p);
+    --n;
+  }
+  if (!push_polygon(out, corners, 3, colour)) return *no_memory = true, false;
+  return true;
+}
+
+// Triangles around the first corner.
+bool fan_triangles(ImportBuffer<ImportPolygon>& out, const int32_t* corners, int32_t count,
+                   uint8_t colour) {
+  for (int32_t i = 1; i + 1 < count; ++i) {
+    const int32_t triangle[3] = {corners[0], corners[i], corners[i + 1]};
+    if (!push_polygon(out, triangle, 3, colour)) return false;
+  }
+  return true;
+}
+
+// Cuts a face into triangles that cover it: ears where the face lies in a plane, a fan where
+// it does not (or where clipping finds no ear). False when out of memory.
+bool cut_into_triangles(const ImportMesh& mesh, ImportBuffer<ImportPolygon>& out,
+                        const int32_t* corners, int32_t count, uint8_t colour) {
+  if (count <= EAR_CLIP_MAX_CORNERS) {
+    ImportBuffer<int32_t> left;
+    ImportBuffer<Point2> flat;
+    if (!left.resize(count) || !flat.resize(count)) return false;
+    std::memcpy(left.data, corners, static_cast<size_t>(count) * sizeof *corners);
+    const int64_t start = out.count;
+    bool no_memory = false;
+    if (flatten(mesh, corners, count, flat.data) &&
+        clip_ears(out, left.data, flat.data, count, colour, &no_memory))
+      return true;
+    if (no_memory) return false;
+    out.count = start;  // the face crosses itself: the fan below replaces the ears
+  }
+  return fan_triangles(out, corners, count, colour);
+}
+
+// The corners of a polygon as the loader will read them.
+void loader_corners(const ImportMesh& mesh, const int32_t* indices, int count, Vec3d* out) {
+  for (int k = 0; k < count; ++k) {
+    const Vec3d& p = mesh.vertices[indices[k]];
+    out[k] = {p.x * GEO_SCALE_X, p.y * GEO_SCALE_Y, p.z * GEO_SCALE_Z};
+  }
+}
+
+bool loader_keeps_whole(const ImportMesh& mesh, const int32_t* indices, int count) {
+  Vec3d corners[MAX_POLYGON_VERTICES];
+  loader_corners(mesh, indices, count, corners);
+  return corners_flat_and_convex(corners, count);
+}
+
+// Directed edges (a, b) of the polygons, each with the polygon it was first seen in.
+struct EdgeTable {
+  ImportBuffer<uint64_t> keys;  // FREE_EDGE where no edge is
+  ImportBuffer<int32_t> polygons;
+  uint64_t mask;
+  bool repeated;  // some directed edge was added twice
+};
+
+constexpr uint64_t FREE_EDGE = UINT64_MAX;
+
+uint64_t edge_key(int32_t a, int32_t b) {
+  return (static_cast<uint64_t>(static_cast<uint32_t>(a)) << 32) | static_cast<uint32_t>(b);
+}
+
+uint64_t edge_hash(uint64_t key) {
+  key ^= key >> 33;
+  key *= 0xFF51AFD7ED558CCDu;
+  return key ^ (key >> 33);
+}
+
+bool edge_table_init(EdgeTable& table, int64_t edges) {
+  int64_t size = 1024;
+  while (size < 2 * edges) size *= 2;
+  if (!table.keys.resize(size) || !table.polygons.resize(size)) return false;
+  std::memset(table.keys.data, 0xFF, static_cast<size_t>(size) * sizeof(uint64_t));
+  table.mask = static_cast<uint64_t>(size - 1);
+  table.repeated = false;
+  return true;
+}
+
+int64_t edge_slot(const EdgeTable& table, uint64_t key) {
+  uint64_t at = edge_hash(key) & table.mask;
+  while (table.keys[static_cast<int64_t>(at)] != FREE_EDGE &&
+         table.keys[static_cast<int64_t>(at)] != key)
+    at = (at + 1) & table.mask;
+  return static_cast<int64_t>(at);
+}
+
+void edge_add(EdgeTable& table, int32_t a, int32_t b, int32_t polygon) {
+  const uint64_t key = edge_key(a, b);
+  const int64_t slot = edge_slot(table, key);
+  if (table.keys[slot] == key) {
+    table.repeated = true;
+    return;
+  }
+  table.keys[slot] = key;
+  table.polygons[slot] = polygon;
+}
+
+// The polygon that has the directed edge (a, b), or -1.
+int32_t edge_find(const EdgeTable& table, int32_t a, int32_t b) {
+  const uint64_t key = edge_key(a, b);
+  const int64_t slot = edge_slot(table, key);
+  return table.keys[slot] == key ? table.polygons[slot] : -1;
+}
+
+// The triangles u and t, t = (a, b, c) and u holding the edge (b, a) and the corner d, as the
+// quad (a, d, b, c); false when they do not make one the loader keeps whole.
+bool join(const ImportMesh& mesh, const ImportPolygon& t, int k, const ImportPolygon& u,
+          int32_t quad[4]) {
+  const int32_t a = t.indices[k], b = t.indices[(k + 1) % 3], c = t.indices[(k + 2) % 3];
+  int32_t d = -1;
+  for (int j = 0; j < 3; ++j) {
+    if (u.indices[j] != a && u.indices[j] != b) d = u.indices[j];
+  }
+  if (d < 0 || d == c) return false;
+  quad[0] = a;
+  quad[1] = d;
+  quad[2] = b;
+  quad[3] = c;
+  return loader_keeps_whole(mesh, quad, 4);
+}
+
+}  // namespace
+
+bool mesh_add_face(ImportMesh& mesh, const int32_t* corners, int32_t count, uint8_t colour,
+                   ImportReport& report) {
+  if (count <= MAX_POLYGON_VERTICES) return push_polygon(mesh.polygons, corners, count, colour);
+  ImportBuffer<Point2> flat;
+  if (!flat.resize(count)) return false;
+  if (!flatten(mesh, corners, count, flat.data) || !is_convex(flat.data, count)) {
+    ++report.cut;
+    return cut_into_triangles(mesh, mesh.polygons, corners, count, colour);
+  }
+  ++report.fanned;
+  for (int32_t start = 1; start + 1 < count; start += MAX_POLYGON_VERTICES - 2) {
+    int32_t piece[MAX_POLYGON_VERTICES] = {corners[0]};
+    int n = 1;
+    for (int32_t i = start; i < count && n < MAX_POLYGON_VERTICES; ++i) piece[n++] = corners[i];
+    if (!push_polygon(mesh.polygons, piece, n, colour)) return false;
+  }
+  return true;
+}
+
+bool mesh_cut_bad_polygons(ImportMesh& mesh, ImportReport& report) {
+  int64_t first_bad = -1;
+  for (int64_t p = 0; p < mesh.polygons.count && first_bad < 0; ++p) {
+    const ImportPolygon& polygon = mesh.polygons[p];
+    if (polygon.vertex_count > 3 &&
+        !loader_keeps_whole(mesh, polygon.indices, polygon.vertex_count))
+      first_bad = p;
+  }
+  if (first_bad < 0) return true;
+  ImportBuffer<ImportPolygon> out;
+  if (!out.reserve(mesh.polygons.count + mesh.polygons.count / 4)) return false;
+  std::memcpy(static_cast<void*>(out.data), mesh.polygons.data,
+              static_cast<size_t>(first_bad) * sizeof(ImportPolygon));
+  out.count = first_bad;
+  for (int64_t p = first_bad; p < mesh.polygons.count; ++p) {
+    const ImportPolygon polygon = mesh.polygons[p];
+    if (polygon.vertex_count <= 3 ||
+        loader_keeps_whole(mesh, polygon.indices, polygon.vertex_count)) {
+      if (!out.push(polygon)) return false;
+      continue;
+    }
+    ++report.cut;
+    if (!cut_into_triangles(mesh, out, polygon.indices, polygon.vertex_count, polygon.colour))
+      return false;
+  }
+  out.move_to(mesh.polygons);
+  return true;
+}
+
+bool mesh_pair_triangles(ImportMesh& mesh, ImportReport& report) {
+  EdgeTable edges;
+  if (!edge_table_init(edges, 3 * mesh.polygons.count)) return false;
+  for (int64_t p = 0; p < mesh.polygons.count; ++p) {
+    const ImportPolygon& t = mesh.polygons[p];
+    if (t.vertex_count != 3) continue;
+    for (int k = 0; k < 3; ++k)
+      edge_add(edges, t.indices[k], t.indices[(k + 1) % 3], static_cast<int32_t>(p));
+  }
+  enum : uint8_t { OPEN, JOINED, GONE };
+  ImportBuffer<uint8_t> state;
+  if (!state.resize(mesh.polygons.count)) return false;
+  for (int64_t p = 0; p < mesh.polygons.count; ++p) {
+    ImportPolygon& t = mesh.polygons[p];
+    if (t.vertex_count != 3 || state[p] != OPEN) continue;
+    for (int k = 0; k < 3; ++k) {
+      const int32_t u = edge_find(edges, t.indices[(k + 1) % 3], t.indices[k]);
+      if (u < 0 || u == p || state[u] != OPEN || mesh.polygons[u].vertex_count != 3 ||
+          mesh.polygons[u].colour != t.colour)
+        continue;
+      int32_t quad[4];
+      if (!join(mesh, t, k, mesh.polygons[u], quad)) continue;
+      std::memcpy(t.indices, quad, sizeof quad);
+      t.vertex_count = 4;
+      state[p] = JOINED;
+      state[u] = GONE;
+      ++report.paired;
+      break;
+    }
+  }
+  int64_t kept = 0;
+  for (int64_t p = 0; p < mesh.polygons.count; ++p) {
+    if (state[p] != GONE) mesh.polygons[kept++] = mesh.polygons[p];
+  }
+  mesh.polygons.count = kept;
+  return true;
+}
+
+int mesh_is_closed(const ImportMesh& mesh) {
+  int64_t corners = 0;
+  for (int64_t p = 0; p < mesh.polygons.count; ++p) {
+    if (mesh.polygons[p].vertex_count < 3) return 0;
+    corners += mesh.polygons[p].vertex_count;
+  }
+  if (corners == 0) return 0;
+  EdgeTable edges;
+  if (!edge_table_init(edges, corners)) return -1;
+  for (int64_t p = 0; p < mesh.polygons.count; ++p) {
+    const ImportPolygon& polygon = mesh.polygons[p];
+    for (int k = 0; k < polygon.vertex_count; ++k)
+      edge_add(edges, polygon.indices[k], polygon.indices[(k + 1) % polygon.vertex_count],
+               static_cast<int32_t>(p));
+  }
+  if (edges.repeated) return 0;
+  for (int64_t p = 0; p < mesh.polygons.count; ++p) {
+    const ImportPolygon& polygon = mesh.polygons[p];
+    for (int k = 0; k < polygon.vertex_count; ++k) {
+      if (edge_find(edges, polygon.indices[(k + 1) % polygon.vertex_count], polygon.indices[k]) < 0)
+        return 0;
+    }
+  }
+  return 1;
+}
+
+double mesh_signed_volume(const ImportMesh& mesh) {
+  double sum = 0.0;
+  for (int64_t p = 0; p < mesh.polygons.count; ++p) {
+    const ImportPolygon& f = mesh.polygons[p];
+    for (int k = 1; k + 1 < f.vertex_count; ++k) {
+      sum += dot(mesh.vertices[f.indices[0]],
+                 cross(mesh.vertices[f.indices[k]], mesh.vertices[f.indices[k + 1]]));
+    }
+  }
+  return sum;
+}
+
+void mesh_turn_faces(ImportMesh& mesh) {
+  for (int64_t p = 0; p < mesh.polygons.count; ++p) {
+    ImportPolygon& f = mesh.polygons[p];
+    for (int i = 0, j = f.vertex_count - 1; i < j; ++i, --j) {
+      const int32_t t = f.indices[i];
+      f.indices[i] = f.indices[j];
+      f.indices[j] = t;
+    }
+  }
+}

@@ -1,0 +1,444 @@
+// Assimp's scene to the import's mesh: corners merged by position, faces kept up to 9
+// corners, and a GEO colour for every face from, in this order, the --colour option, the
+// material's texture, the vertex colours, the material's colour, or the default grey.
+
+#include <assimp/material.h>
+#include <assimp/scene.h>
+#include <strings.h>
+
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "import/colour_match.h"
+#include "import/import_steps.h"
+#include "import/texture.h"
+#include "model/loader.h"
+
+namespace {
+
+// Subdivision stops once this share of the textured faces or fewer show more than one colour.
+constexpr double MIXED_FACES_ACCEPTED = 0.05;
+constexpr int32_t MAX_SUBDIVISION = 8;
+
+// Where a mesh's face colours come from.
+enum ColourSource { FIXED, TEXTURE, VERTEX_COLOURS };
+
+struct MeshColour {
+  ColourSource source;
+  uint8_t colour;  // FIXED
+  const ImportTexture* texture;
+  unsigned uv_channel;
+  int32_t subdivision;
+};
+
+// A material's texture, decoded the first time a mesh uses it.
+struct MaterialTexture {
+  bool tried;
+  int result;
+  unsigned uv_channel;
+  ImportTexture texture;
+};
+
+struct Reader {
+  const aiScene* scene;
+  const ImportOptions* options;
+  ImportMesh* mesh;
+  ImportReport* report;
+  PositionIndex index;
+  ImportBuffer<MaterialTexture> textures;  // one per material
+  char folder[PATH_MAX];
+  bool linear_colours;  // glTF keeps colours in linear light, other formats as they show
+  int64_t spare_polygons, spare_vertices;  // what subdivision may add within the limits
+  // Working lists of the face being read.
+  ImportBuffer<int32_t> corners;   // merged vertices
+  ImportBuffer<uint32_t> sources;  // the mesh's own vertex of each corner
+
+  ~Reader() {
+    for (int64_t m = 0; m < textures.count; ++m) texture_free(textures[m].texture);
+  }
+};
+
+// The points of a triangle a face's colour is sampled at, as weights of its corners: the ten
+// inner points of the grid that cuts each side in six. Fewer, evenly placed points can all
+// fall on one colour of a regular pattern (the squares of a checkerboard) and hide the rest.
+constexpr int SAMPLES = 10;
+constexpr float SAMPLE_WEIGHTS[SAMPLES][3] = {
+    {4 / 6.0f, 1 / 6.0f, 1 / 6.0f}, {1 / 6.0f, 4 / 6.0f, 1 / 6.0f}, {1 / 6.0f, 1 / 6.0f, 4 / 6.0f},
+    {3 / 6.0f, 2 / 6.0f, 1 / 6.0f}, {3 / 6.0f, 1 / 6.0f, 2 / 6.0f}, {2 / 6.0f, 3 / 6.0f, 1 / 6.0f},
+    {1 / 6.0f, 3 / 6.0f, 2 / 6.0f}, {2 / 6.0f, 1 / 6.0f, 3 / 6.0f}, {1 / 6.0f, 2 / 6.0f, 3 / 6.0f},
+    {2 / 6.0f, 2 / 6.0f, 2 / 6.0f}};
+
+struct Uv {
+  float u, v;
+};
+
+struct ColourSum {
+  double r = 0, g = 0, b = 0;
+  int32_t n = 0;
+  void add(LinearRgb c) {
+    r += c.r;
+    g += c.g;
+    b += c.b;
+    ++n;
+  }
+  uint8_t nearest() const {
+    if (n == 0) return IMPORT_DEFAULT_COLOUR;
+    return static_cast<uint8_t>(nearest_geo_colour(
+        {static_cast<float>(r / n), static_cast<float>(g / n), static_cast<float>(b / n)}));
+  }
+};
+
+LinearRgb stored_colour(const Reader& reader, float r, float g, float b) {
+  if (reader.linear_colours) return {r, g, b};
+  return {srgb_to_linear(r), srgb_to_linear(g), srgb_to_linear(b)};
+}
+
+Uv uv_at(const aiMesh& mesh, unsigned channel, unsigned vertex) {
+  const aiVector3D& t = mesh.mTextureCoords[channel][vertex];
+  return {t.x, t.y};
+}
+
+// The texture's colours at the sample points of triangle (a, b, c); true when all of them are
+// nearest to one GEO colour.
+bool sample_triangle(const ImportTexture& texture, Uv a, Uv b, Uv c, ColourSum& sum) {
+  int first = -1;
+  bool uniform = true;
+  for (const auto& w : SAMPLE_WEIGHTS) {
+    const LinearRgb colour = texture_sample(texture, w[0] * a.u + w[1] * b.u + w[2] * c.u,
+                                            w[0] * a.v + w[1] * b.v + w[2] * c.v);
+    sum.add(colour);
+    const int geo = nearest_geo_colour(colour);
+    if (first < 0) first = geo;
+    uniform = uniform && geo == first;
+  }
+  return uniform;
+}
+
+// Texture coordinates of point (i, j) of a triangle cut n x n: i steps toward b, j toward c.
+Uv grid_uv(Uv a, Uv b, Uv c, int i, int j, int n) {
+  const float wb = static_cast<float>(i) / static_cast<float>(n);
+  const float wc = static_cast<float>(j) / static_cast<float>(n);
+  const float wa = 1.0f - wb - wc;
+  return {wa * a.u + wb * b.u + wc * c.u, wa * a.v + wb * b.v + wc * c.v};
+}
+
+// Calls visit(a, b, c) for each of the n x n triangles of a triangle cut n times along each
+// side, as grid points (i, j): n(n+1)/2 pointing like the triangle, the others between them.
+template <typename Visit>
+void for_each_small_triangle(int n, Visit visit) {
+  for (int j = 0; j < n; ++j) {
+    for (int i = 0; i + j < n; ++i) {
+      visit(i, j, i + 1, j, i, j + 1);
+      if (i + j + 1 < n) visit(i + 1, j, i + 1, j + 1, i, j + 1);
+    }
+  }
+}
+
+// The share of a textured mesh's triangles, cut n x n, whose sample points show more than
+// one GEO colour.
+double mixed_share(const aiMesh& mesh, const MeshColour& colour, int n) {
+  int64_t mixed = 0, total = 0;
+  for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
+    const aiFace& face = mesh.mFaces[f];
+    for (unsigned k = 1; k + 1 < face.mNumIndices; ++k) {
+      const Uv a = uv_at(mesh, colour.uv_channel, face.mIndices[0]);
+      const Uv b = uv_at(mesh, colour.uv_channel, face.mIndices[k]);
+      const Uv c = uv_at(mesh, colour.uv_channel, face.mIndices[k + 1]);
+      for_each_small_triangle(n, [&](int i0, int j0, int i1, int j1, int i2, int j2) {
+        ColourSum ignored;
+        mixed +=
+            !sample_triangle(*colour.texture, grid_uv(a, b, c, i0, j0, n),
+                             grid_uv(a, b, c, i1, j1, n), grid_uv(a, b, c, i2, j2, n), ignored);
+        ++total;
+      });
+    }
+  }
+  return total > 0 ? static_cast<double>(mixed) / static_cast<double>(total) : 0.0;
+}
+
+// How finely a textured mesh's triangles are cut so that its faces show the texture: the
+// first of 1, 2, 4, 8 at which few faces still mix colours, as far as the limits allow.
+int32_t choose_subdivision(Reader& reader, const aiMesh& mesh, const MeshColour& colour) {
+  int64_t triangles = 0, faces = 0;
+  for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
+    if (mesh.mFaces[f].mNumIndices >= 3) triangles += mesh.mFaces[f].mNumIndices - 2;
+    ++faces;
+  }
+  int32_t n = 1;
+  while (n < MAX_SUBDIVISION && mixed_share(mesh, colour, n) > MIXED_FACES_ACCEPTED) {
+    const int64_t next = 2 * n;
+    const int64_t polygons = triangles * next * next - faces;
+    const int64_t vertices = triangles * (next + 1) * (next + 2) / 2;
+    if (polygons > reader.spare_polygons || vertices > reader.spare_vertices) break;
+    n = static_cast<int32_t>(next);
+  }
+  if (n > 1) {
+    reader.spare_polygons -= triangles * n * n - faces;
+    reader.spare_vertices -= triangles * (n + 1) * (n + 2) / 2;
+  }
+  return n;
+}
+
+// The material's texture, decoded once; null when it has none that can be sampled.
+const MaterialTexture* material_texture(Reader& reader, unsigned material, int* result) {
+  *result = LOAD_OK;
+  if (material >= static_cast<uint64_t>(reader.textures.count)) return nullptr;
+  MaterialTexture& entry = reader.textures[material];
+  if (!entry.tried) {
+    entry.tried = true;
+    entry.result = TEXTURE_UNREADABLE;
+    const aiMaterial* m = reader.scene->mMaterials[material];
+    for (aiTextureType type : {aiTextureType_DIFFUSE, aiTextureType_BASE_COLOR}) {
+      if (m->GetTextureCount(type) == 0) continue;
+      aiString name;
+      aiTextureMapping mapping = aiTextureMapping_UV;
+      unsigned channel = 0;
+      aiTextureMapMode modes[2] = {aiTextureMapMode_Wrap, aiTextureMapMode_Wrap};
+      if (m->GetTexture(type, 0, &name, &mapping, &channel, nullptr, nullptr, modes) !=
+              AI_SUCCESS ||
+          mapping != aiTextureMapping_UV)
+        break;
+      entry.uv_channel = channel;
+      entry.result = texture_load(entry.texture, reader.scene, name.C_Str(), reader.folder);
+      auto wrap = [](aiTextureMapMode mode) {
+        return mode == aiTextureMapMode_Clamp || mode == aiTextureMapMode_Decal ? TEXTURE_CLAMP
+               : mode == aiTextureMapMode_Mirror                                ? TEXTURE_MIRROR
+                                                                                : TEXTURE_REPEAT;
+      };
+      entry.texture.wrap_u = wrap(modes[0]);
+      entry.texture.wrap_v = wrap(modes[1]);
+      if (entry.result == TEXTURE_UNREADABLE) ++reader.report->textures_unread;
+      break;
+    }
+  }
+  if (entry.result == TEXTURE_NO_MEMORY) *result = LOAD_NO_MEMORY;
+  return entry.result == TEXTURE_OK ? &entry : nullptr;
+}
+
+// The colour of a material without a texture: its diffuse (or base) colour, the default grey
+// for Assimp's stand-in material of files that have none.
+uint8_t material_colour(const Reader& reader, unsigned material) {
+  if (material >= reader.scene->mNumMaterials) return IMPORT_DEFAULT_COLOUR;
+  const aiMaterial* m = reader.scene->mMaterials[material];
+  aiString name;
+  if (m->Get(AI_MATKEY_NAME, name) == AI_SUCCESS &&
+      std::strcmp(name.C_Str(), AI_DEFAULT_MATERIAL_NAME) == 0)
+    return IMPORT_DEFAULT_COLOUR;
+  aiColor4D c;
+  if (m->Get(AI_MATKEY_COLOR_DIFFUSE, c) != AI_SUCCESS &&
+      m->Get(AI_MATKEY_BASE_COLOR, c) != AI_SUCCESS)
+    return IMPORT_DEFAULT_COLOUR;
+  return static_cast<uint8_t>(nearest_geo_colour(stored_colour(reader, c.r, c.g, c.b)));
+}
+
+int mesh_colour(Reader& reader, const aiMesh& mesh, MeshColour& out) {
+  out = MeshColour{FIXED, IMPORT_DEFAULT_COLOUR, nullptr, 0, 1};
+  if (reader.options->colour >= 0) {
+    out.colour = static_cast<uint8_t>(reader.options->colour);
+    return LOAD_OK;
+  }
+  int result = LOAD_OK;
+  const MaterialTexture* texture = material_texture(reader, mesh.mMaterialIndex, &result);
+  if (result != LOAD_OK) return result;
+  if (texture != nullptr && texture->uv_channel < AI_MAX_NUMBER_OF_TEXTURECOORDS &&
+      mesh.HasTextureCoords(texture->uv_channel)) {
+    out.source = TEXTURE;
+    out.texture = &texture->texture;
+    out.uv_channel = texture->uv_channel;
+    out.subdivision = choose_subdivision(reader, mesh, out);
+  } else if (mesh.HasVertexColors(0)) {
+    out.source = VERTEX_COLOURS;
+  } else {
+    out.colour = material_colour(reader, mesh.mMaterialIndex);
+  }
+  return LOAD_OK;
+}
+
+// The colour of one face (its corners are the mesh's own vertices `sources`).
+uint8_t face_colour(const Reader& reader, const aiMesh& mesh, const MeshColour& colour,
+                    const uint32_t* sources, int64_t count) {
+  if (colour.source == FIXED) return colour.colour;
+  ColourSum sum;
+  if (colour.source == VERTEX_COLOURS) {
+    for (int64_t k = 0; k < count; ++k) {
+      const aiColor4D& c = mesh.mColors[0][sources[k]];
+      sum.add(stored_colour(reader, c.r, c.g, c.b));
+    }
+  } else if (count < 3) {
+    for (int64_t k = 0; k < count; ++k) {
+      const Uv t = uv_at(mesh, colour.uv_channel, sources[k]);
+      sum.add(texture_sample(*colour.texture, t.u, t.v));
+    }
+  } else {
+    for (int64_t k = 1; k + 1 < count; ++k) {
+      sample_triangle(*colour.texture, uv_at(mesh, colour.uv_channel, sources[0]),
+                      uv_at(mesh, colour.uv_channel, sources[k]),
+                      uv_at(mesh, colour.uv_channel, sources[k + 1]), sum);
+    }
+  }
+  return sum.nearest();
+}
+
+bool less(const Vec3d& p, const Vec3d& q) {
+  if (p.x != q.x) return p.x < q.x;
+  if (p.y != q.y) return p.y < q.y;
+  return p.z < q.z;
+}
+
+// Point k of n along the side from p to q, computed from the lesser end of the side, so the
+// two faces that share a side cut it at the very same points.
+Vec3d side_point(Vec3d p, Vec3d q, int k, int n) {
+  if (less(q, p)) {
+    const Vec3d t = p;
+    p = q;
+    q = t;
+    k = n - k;
+  }
+  const double w = static_cast<double>(k) / n;
+  return {p.x + (q.x - p.x) * w, p.y + (q.y - p.y) * w, p.z + (q.z - p.z) * w};
+}
+
+Vec3d grid_point(const Vec3d& a, const Vec3d& b, const Vec3d& c, int i, int j, int n) {
+  if (j == 0) return side_point(a, b, i, n);
+  if (i == 0) return side_point(a, c, j, n);
+  if (i + j == n) return side_point(b, c, j, n);
+  const double wb = static_cast<double>(i) / n, wc = static_cast<double>(j) / n;
+  const double wa = 1.0 - wb - wc;
+  return {wa * a.x + wb * b.x + wc * c.x, wa * a.y + wb * b.y + wc * c.y,
+          wa * a.z + wb * b.z + wc * c.z};
+}
+
+Vec3d position_of(const aiMesh& mesh, unsigned vertex) {
+  const aiVector3D& p = mesh.mVertices[vertex];
+  return {p.x, p.y, p.z};
+}
+
+// A textured triangle (corners given as the mesh's own vertices) cut n x n, each small
+// triangle in the colour its part of the texture shows. False when out of memory.
+bool add_cut_triangle(Reader& reader, const aiMesh& mesh, const MeshColour& colour,
+                      const unsigned corner[3]) {
+  const int n = colour.subdivision;
+  const Vec3d a = position_of(mesh, corner[0]), b = position_of(mesh, corner[1]),
+              c = position_of(mesh, corner[2]);
+  const Uv ta = uv_at(mesh, colour.uv_channel, corner[0]),
+           tb = uv_at(mesh, colour.uv_channel, corner[1]),
+           tc = uv_at(mesh, colour.uv_channel, corner[2]);
+  int32_t grid[MAX_SUBDIVISION + 1][MAX_SUBDIVISION + 1];
+  for (int j = 0; j <= n; ++j) {
+    for (int i = 0; i + j <= n; ++i) {
+      grid[i][j] = mesh_vertex_at(*reader.mesh, reader.index, grid_point(a, b, c, i, j, n));
+      if (grid[i][j] < 0) return false;
+    }
+  }
+  bool ok = true;
+  for_each_small_triangle(n, [&](int i0, int j0, int i1, int j1, int i2, int j2) {
+    const int32_t small[3] = {grid[i0][j0], grid[i1][j1], grid[i2][j2]};
+    if (!ok || small[0] == small[1] || small[1] == small[2] || small[2] == small[0]) return;
+    ColourSum sum;
+    sample_triangle(*colour.texture, grid_uv(ta, tb, tc, i0, j0, n), grid_uv(ta, tb, tc, i1, j1, n),
+                    grid_uv(ta, tb, tc, i2, j2, n), sum);
+    ok = mesh_add_face(*reader.mesh, small, 3, sum.nearest(), *reader.report);
+  });
+  return ok;
+}
+
+// Reads a face's corners into reader.corners (merged) and reader.sources, without corners
+// that repeat the one before; a LOAD_ result.
+int read_corners(Reader& reader, const aiMesh& mesh, const aiFace& face) {
+  if (!reader.corners.resize(face.mNumIndices) || !reader.sources.resize(face.mNumIndices))
+    return LOAD_NO_MEMORY;
+  int64_t n = 0;
+  for (unsigned k = 0; k < face.mNumIndices; ++k) {
+    const unsigned source = face.mIndices[k];
+    const Vec3d p = source < mesh.mNumVertices ? position_of(mesh, source) : Vec3d{NAN, 0, 0};
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) {
+      load_set_error_detail(source < mesh.mNumVertices ? "bad coordinate" : "bad index");
+      return LOAD_UNREADABLE;
+    }
+    const int32_t v = mesh_vertex_at(*reader.mesh, reader.index, p);
+    if (v < 0) return LOAD_NO_MEMORY;
+    if (n > 0 && reader.corners[n - 1] == v) continue;
+    reader.corners[n] = v;
+    reader.sources[n] = source;
+    ++n;
+  }
+  while (n > 1 && reader.corners[0] == reader.corners[n - 1]) --n;
+  reader.corners.count = reader.sources.count = n;
+  return LOAD_OK;
+}
+
+int read_mesh(Reader& reader, const aiMesh& mesh) {
+  MeshColour colour;
+  int result = mesh_colour(reader, mesh, colour);
+  if (result != LOAD_OK) return result;
+  for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
+    const aiFace& face = mesh.mFaces[f];
+    if (face.mNumIndices == 0) continue;
+    result = read_corners(reader, mesh, face);
+    if (result != LOAD_OK) return result;
+    const int64_t n = reader.corners.count;
+    if (face.mNumIndices >= 3 && n < 3) {
+      ++reader.report->dropped;
+      continue;
+    }
+    bool ok = true;
+    if (colour.source == TEXTURE && colour.subdivision > 1 && n >= 3) {
+      for (int64_t k = 1; ok && k + 1 < n; ++k) {
+        const unsigned corner[3] = {reader.sources[0], reader.sources[k], reader.sources[k + 1]};
+        ok = add_cut_triangle(reader, mesh, colour, corner);
+      }
+    } else {
+      const uint8_t c = face_colour(reader, mesh, colour, reader.sources.data, n);
+      ok = mesh_add_face(*reader.mesh, reader.corners.data, static_cast<int32_t>(n), c,
+                         *reader.report);
+    }
+    if (!ok) return LOAD_NO_MEMORY;
+  }
+  if (colour.subdivision > reader.report->subdivision)
+    reader.report->subdivision = colour.subdivision;
+  return LOAD_OK;
+}
+
+bool ends_with_any_case(const char* text, const char* tail) {
+  const size_t length = std::strlen(text), n = std::strlen(tail);
+  return length >= n && strcasecmp(text + length - n, tail) == 0;
+}
+
+// What subdivision may add: the limits less the most the model's faces can need without it.
+void set_spare_room(Reader& reader) {
+  int64_t polygons = 0, vertices = 0;
+  for (unsigned m = 0; m < reader.scene->mNumMeshes; ++m) {
+    const aiMesh& mesh = *reader.scene->mMeshes[m];
+    vertices += mesh.mNumVertices;
+    for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
+      const unsigned n = mesh.mFaces[f].mNumIndices;
+      polygons += n >= 3 ? n - 2 : 1;
+    }
+  }
+  reader.spare_polygons = IMPORT_MAX_POLYGONS - polygons;
+  reader.spare_vertices = IMPORT_MAX_VERTICES - 2 - vertices;
+}
+
+}  // namespace
+
+int scene_to_mesh(const aiScene* scene, const char* path, const ImportOptions& options,
+                  ImportMesh& mesh, ImportReport& report) {
+  Reader reader;
+  reader.scene = scene;
+  reader.options = &options;
+  reader.mesh = &mesh;
+  reader.report = &report;
+  const char* slash = std::strrchr(path, '/');
+  const int folder_length = slash == nullptr ? 0 : static_cast<int>(slash - path);
+  std::snprintf(reader.folder, sizeof reader.folder, "%.*s", folder_length, path);
+  reader.linear_colours = ends_with_any_case(path, ".gltf") || ends_with_any_case(path, ".glb");
+  set_spare_room(reader);
+  if (!reader.textures.resize(scene->mNumMaterials)) return LOAD_NO_MEMORY;
+  for (unsigned m = 0; m < scene->mNumMeshes; ++m) {
+    const int result = read_mesh(reader, *scene->mMeshes[m]);
+    if (result != LOAD_OK) return result;
+  }
+  return LOAD_OK;
+}
