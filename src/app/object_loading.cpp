@@ -1,10 +1,14 @@
-// load_object: one object replaces the current one.
+// load_object: one object replaces the current one. GEO and GEM files keep the DOS
+// program's rules; every other model goes through the import module.
 #include "app/object_loading.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include "app/app.h"
 #include "app/view.h"
+#include "import/import.h"
 #include "math3d/transform.h"
 #include "model/gem_loader.h"
 #include "model/geo_loader.h"
@@ -31,7 +35,8 @@ void report_load_failure(int result, const char* path, int open_error) {
       message_box(STOP_TITLE, LOAD_TOO_MANY_VERTICES_MESSAGE);
       break;
     case LOAD_MALFORMED:
-      message_box(STOP_TITLE, LOAD_MALFORMED_MESSAGE, path, load_error_detail());
+    case LOAD_UNREADABLE:
+      message_box(STOP_TITLE, load_message(result), path, load_error_detail());
       break;
     default:
       break;
@@ -51,10 +56,70 @@ void place_view(Object3D& object) {
   if (view_state.control_mode != MODE_SEE_OBJECT) reset_view();
 }
 
+// Thousands separated by commas, as in 412,000.
+void format_count(char* out, size_t size, int64_t n) {
+  char digits[24];
+  const int length = std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(n));
+  size_t at = 0;
+  for (int i = 0; i < length && at + 1 < size; ++i) {
+    if (i > 0 && (length - i) % 3 == 0 && at + 2 < size) out[at++] = ',';
+    out[at++] = digits[i];
+  }
+  out[at] = '\0';
+}
+
+// The palette of GEO objects, the interface colours, the shading mode, the scene and the view
+// for an object that loaded; 0, or 2 when the render context had no room for it.
+int show_loaded_object() {
+  if (view_state.shading_mode != SHADING_LAMBERT) {
+    object_set_flags(current_object, static_cast<uint16_t>(view_state.shading_mode));
+  }
+  if (render_attach(scene, current_object) != 0) {
+    message_box(STOP_TITLE, "Sorry, insufficient free memory\nto display the object");
+    return 2;
+  }
+  place_view(current_object);
+  return 0;
+}
+
+// A model of another format: it is read into an object of its own first, so a file that
+// cannot be read leaves the previous object on the screen. Its message names the file without
+// its folders (the message box line is short). Imports are cut so they load with no split;
+// the status line tells when a large model was simplified.
+int load_model(const char* path) {
+  static Object3D incoming;
+  ImportReport report;
+  errno = 0;
+  const int result = import_object(incoming, path, ImportOptions{}, &report);
+  const int open_error = errno;
+  if (result != LOAD_OK) {
+    const char* slash = std::strrchr(path, '/');
+    report_load_failure(result, slash != nullptr ? slash + 1 : path, open_error);
+    return 1;
+  }
+  if (current_object.vertex_capacity != 0) {
+    render_detach(scene, current_object);
+    object_free(&current_object);
+  }
+  object_move(current_object, incoming);
+  render_use_ramps16(scene);
+  palette_write(&UI_PALETTE[0][0], 0, UI_PALETTE_ENTRIES);
+  if (report.triangles_after > 0) {
+    char before[32], after[32];
+    format_count(before, sizeof before, report.triangles_before);
+    format_count(after, sizeof after, report.triangles_after);
+    show_status_format(500, "Simplified from %s to %s triangles", before, after);
+  } else {
+    show_status("", 100);
+  }
+  return show_loaded_object();
+}
+
 }  // namespace
 
 int load_object(const char* path) {
   if (path == nullptr || path[0] == '\0') return -1;
+  if (!is_object_file_path(path)) return load_model(path);
   if (current_object.vertex_capacity != 0) {
     render_detach(scene, current_object);
     object_free(&current_object);
@@ -82,13 +147,5 @@ int load_object(const char* path) {
     report_load_failure(result, path, open_error);
     return 1;
   }
-  if (view_state.shading_mode != SHADING_LAMBERT) {
-    object_set_flags(current_object, static_cast<uint16_t>(view_state.shading_mode));
-  }
-  if (render_attach(scene, current_object) != 0) {
-    message_box(STOP_TITLE, "Sorry, insufficient free memory\nto display the object");
-    return 2;
-  }
-  place_view(current_object);
-  return 0;
+  return show_loaded_object();
 }

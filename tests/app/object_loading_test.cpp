@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -109,6 +110,58 @@ TEST_F(LoadObjectTest, FailuresShowTheMessageBoxAndLeaveNoObject) {
     EXPECT_EQ(headless_palette()[0], 0) << "palette entry 0 is black again";
   }
   EXPECT_EQ(load_object(""), -1);
+}
+
+// Models of other formats go through the import module: the GEO palette, no split, and a file
+// that cannot be read leaves the object that was showing.
+constexpr char SQUARE_OBJ[] = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3 4\n";
+
+TEST_F(LoadObjectTest, ModelsOfOtherFormatsAreImported) {
+  view_state.control_mode = MODE_FLYING_SKATE;
+  ASSERT_EQ(load_object(write("square.obj", SQUARE_OBJ).c_str()), 0);
+  EXPECT_EQ(scene.object_count, 1);
+  EXPECT_EQ(current_object.polygon_count, 1);
+  EXPECT_EQ(current_object.polygons[0].object, &current_object);
+  EXPECT_EQ(current_object.vertex_count, 4 + 2) << "and the two frame vertices";
+  EXPECT_EQ(view_state.cam_z, std::max(current_object.bbox_size[0], current_object.bbox_size[1]));
+  const uint8_t ramp8_level0[3] = {30, 30, 30};  // the GEO palette's entry 128
+  EXPECT_EQ(0, std::memcmp(headless_palette() + 128 * 3, ramp8_level0, 3));
+  EXPECT_EQ(0, std::memcmp(headless_palette(), UI_PALETTE, sizeof UI_PALETTE));
+  EXPECT_STREQ(status_text, "");
+  EXPECT_FALSE(message_shown());
+}
+
+TEST_F(LoadObjectTest, AModelThatCannotBeReadLeavesThePreviousObject) {
+  ASSERT_EQ(load_object(write("TRI.GEO", TRIANGLE_GEO).c_str()), 0);
+  for (const char* name : {"broken.obj", "missing.ply", "empty.stl"}) {
+    bitmap_clear(back_buffer);
+    std::string path = (dir_ / name).string();
+    if (std::strcmp(name, "broken.obj") == 0) path = write(name, "v 0 0 0\nf 1 2 3\n");
+    if (std::strcmp(name, "empty.stl") == 0) path = write(name, "");
+    EXPECT_EQ(load_object(path.c_str()), 1) << name;
+    EXPECT_TRUE(message_shown()) << name;
+    EXPECT_EQ(scene.object_count, 1) << name;
+    EXPECT_EQ(current_object.vertex_count, 3) << name << ": the triangle is still there";
+    EXPECT_EQ(headless_palette()[0], 0) << "palette entry 0 is black again";
+  }
+}
+
+TEST_F(LoadObjectTest, ASimplifiedModelSaysSoOnTheStatusLine) {
+  // A grid of 300 x 300 squares, each cut into two triangles: 90,601 vertices.
+  std::ofstream grid(dir_ / "grid.obj");
+  for (int y = 0; y <= 300; ++y)
+    for (int x = 0; x <= 300; ++x) grid << "v " << x << " " << y << " " << (x * y % 7) << "\n";
+  for (int y = 0; y < 300; ++y) {
+    for (int x = 0; x < 300; ++x) {
+      const int a = y * 301 + x + 1, b = a + 1, c = a + 302, d = a + 301;
+      grid << "f " << a << " " << b << " " << c << "\nf " << a << " " << c << " " << d << "\n";
+    }
+  }
+  grid.close();
+  ASSERT_EQ(load_object((dir_ / "grid.obj").c_str()), 0);
+  EXPECT_EQ(std::string(status_text).rfind("Simplified from 180,000 to ", 0), 0u) << status_text;
+  EXPECT_EQ(status_duration, 500u);
+  EXPECT_LE(current_object.vertex_count, 65535);
 }
 
 }  // namespace
