@@ -1,7 +1,8 @@
 // zolt-render as a user runs it: usage and loader errors, the PNG it writes (indices and
-// palette), and the frame-rate line of --frames.
+// palette), the frame-rate line of --frames and the thumbnails of --size.
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <cstdio>
 #include <string>
@@ -44,8 +45,10 @@ ToolRun run(const std::string& args) {
 using Picture = IndexedPng;
 
 TEST(ZoltRender, RefusesBadArgumentsAndFilesWithStatusOne) {
-  const std::string torus = own("TORUS.GEO"), not_geo = own("NOTGEO.GEO");
+  const std::string torus = own("TORUS.GEO"), not_geo = own("NOTGEO.GEO"),
+                    empty_obj = own("empty.obj");
   ASSERT_TRUE(write_text_file(torus.c_str(), torus_geo(24, 12)));
+  ASSERT_TRUE(write_text_file(empty_obj.c_str(), ""));
   ASSERT_TRUE(write_text_file(not_geo.c_str(), "3DG2 3 0 0 0 1 0 0 0 1 0 3 0 1 2 5 0"));
   const struct {
     std::string args, message;
@@ -56,6 +59,10 @@ TEST(ZoltRender, RefusesBadArgumentsAndFilesWithStatusOne) {
       {torus + " out.png --yaw", "usage:"},
       {torus + " out.png --frames 0", "usage:"},
       {torus + " out.png --pitch 1x", "usage:"},
+      {torus + " out.png --size 0", "usage:"},
+      {torus + " out.png --size 5000", "usage:"},
+      {torus + " out.png --size big", "usage:"},
+      {empty_obj + " out.png", "Cannot read \"" + empty_obj + "\": empty file"},
       {"MISSING.GEO out.png", "Cannot open \"MISSING.GEO\"."},
       {not_geo + " out.png", "\"" + not_geo + "\" is not a GEO file type !!"},
       {torus + " no/such/folder/out.png", "cannot write"},
@@ -102,6 +109,46 @@ TEST(ZoltRender, ReportsTheRateOfTurningFrames) {
   ASSERT_TRUE(read_png(png, p));
   EXPECT_EQ(p.palette[200].red, 255);  // the red ramp of GEM objects: (63, 6, 6)
   EXPECT_EQ(p.palette[200].green, 24);
+}
+
+// The thumbnailer's pictures: N pixels wide in the window's 4:3 shape, RGB, for object files
+// and imported models alike; an imported model is framed, so its edges are background.
+TEST(ZoltRender, ThumbnailsFitTheSizeAsTheWindowShowsThePicture) {
+  const std::string torus = own("TORUS.GEO");
+  ASSERT_TRUE(write_text_file(torus.c_str(), torus_geo(24, 12)));
+  const std::string cube = ZOLT_TEST_DATA "/import/cube.obj";
+  const struct {
+    std::string object;
+    int size;
+    bool framed;
+  } cases[] = {{torus, 128, false}, {cube, 128, true}, {cube, 256, true}, {cube, 1024, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.object + " " + std::to_string(c.size));
+    const std::string png = own("thumb.png");
+    const ToolRun r = run("--size " + std::to_string(c.size) + " " + c.object + " " + png);
+    ASSERT_EQ(r.status, 0) << r.err;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, png.c_str()));
+    EXPECT_EQ(image.format, static_cast<png_uint_32>(PNG_FORMAT_RGB));
+    EXPECT_EQ(image.width, static_cast<png_uint_32>(c.size));
+    EXPECT_EQ(image.height, static_cast<png_uint_32>(c.size * 3 / 4));
+    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr));
+    long lit = 0, lit_edges = 0;
+    for (png_uint_32 y = 0; y < image.height; ++y) {
+      for (png_uint_32 x = 0; x < image.width; ++x) {
+        const uint8_t* p = rgb.data() + 3 * (y * image.width + x);
+        const bool on = p[0] + p[1] + p[2] > 0;
+        lit += on;
+        lit_edges += on && (x == 0 || y == 0 || x + 1 == image.width || y + 1 == image.height);
+      }
+    }
+    EXPECT_GT(lit, static_cast<long>(image.width * image.height / 10));
+    if (c.framed) {
+      EXPECT_EQ(lit_edges, 0);
+    }
+  }
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
-// zolt-render: loads an object as the viewer does, places it in front of the camera as the
+// zolt-render: loads an object as the viewer does (GEO and GEM files with their loaders,
+// every other model through the import module), places it in front of the camera as the
 // See Object mode does and writes one frame as a 320x200 indexed PNG with the display
 // palette. With --frames N it renders N frames, turning 3 degrees a frame, and reports the
-// frame rate.
+// frame rate. With --size N it writes the frame as a thumbnail instead: an RGB picture of the
+// window's 4:3 shape, N pixels wide, as a desktop's thumbnailer asks for (zolt.thumbnailer).
 //
 //   zolt-render OBJECT OUT.png [--yaw DEG] [--pitch DEG] [--distance Z]
-//               [--shading lambert|gouraud|phong] [--frames N]
+//               [--shading lambert|gouraud|phong] [--frames N] [--size N]
 
 #include <algorithm>
 #include <cerrno>
@@ -14,6 +16,7 @@
 #include <cstring>
 
 #include "gfx2d/bitmap.h"
+#include "import/import.h"
 #include "math3d/transform.h"
 #include "math3d/trig.h"
 #include "model/gem_loader.h"
@@ -25,12 +28,15 @@
 #include "platform/headless/headless.h"
 #include "platform/png_write.h"
 #include "render/render.h"
+#include "thumbnail.h"
 
 namespace {
 
 const char* const USAGE =
     "usage: zolt-render OBJECT OUT.png [--yaw DEG] [--pitch DEG] [--distance Z] "
-    "[--shading lambert|gouraud|phong] [--frames N]\n";
+    "[--shading lambert|gouraud|phong] [--frames N] [--size N]\n";
+
+constexpr long MAX_THUMBNAIL_SIZE = 4096;
 
 struct Options {
   const char* object = nullptr;
@@ -39,6 +45,7 @@ struct Options {
   bool distance_given = false;
   ShadingMode shading = SHADING_LAMBERT;
   long frames = 0;
+  long size = 0;  // 0: the 320x200 indexed picture
 };
 
 bool parse_float(const char* text, float& out) {
@@ -77,6 +84,11 @@ bool parse_options(int argc, char** argv, Options& o) {
       errno = 0;
       o.frames = std::strtol(argv[++i], &end, 10);
       if (*end != '\0' || errno != 0 || o.frames < 1 || o.frames > 100000000) return false;
+    } else if (std::strcmp(a, "--size") == 0 && has_value) {
+      char* end = nullptr;
+      errno = 0;
+      o.size = std::strtol(argv[++i], &end, 10);
+      if (*end != '\0' || errno != 0 || o.size < 1 || o.size > MAX_THUMBNAIL_SIZE) return false;
     } else if (a[0] == '-' && a[1] == '-') {
       return false;
     } else if (positional == 0) {
@@ -94,22 +106,16 @@ bool parse_options(int argc, char** argv, Options& o) {
 
 // Loads as the viewer's load_object does; prints the loader's message on failure.
 bool load(RenderContext& context, Object3D& object, const char* path) {
-  const bool geo = is_geo_path(path);
+  const bool model = !is_object_file_path(path);
+  const bool geo = model || is_geo_path(path);
   errno = 0;
-  const int result = geo ? load_geo(object, path, nullptr) : load_gem(object, path, nullptr);
+  const int result = model ? import_object(object, path, ImportOptions{}, nullptr)
+                     : geo ? load_geo(object, path, nullptr)
+                           : load_gem(object, path, nullptr);
   if (result != LOAD_OK) {
-    const int error = errno;
-    const char* format = load_message(result);
-    if (!format) format = "Cannot load \"%s\"";
-    if (result == LOAD_CANNOT_OPEN)
-      std::fprintf(stderr, format, path, static_cast<long>(error));
-    else if (result == LOAD_MALFORMED)
-      std::fprintf(stderr, format, path, load_error_detail());
-    else if (result == LOAD_TOO_MANY_VERTICES)
-      std::fputs(format, stderr);
-    else
-      std::fprintf(stderr, format, path);
-    std::fputc('\n', stderr);
+    char message[1024];
+    load_describe_failure(message, sizeof message, result, path, errno);
+    std::fprintf(stderr, "%s\n", message);
     return false;
   }
   if (geo)
@@ -173,8 +179,13 @@ int main(int argc, char** argv) {
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
   int status = 0;
-  if (png_write_indexed(o.out, SCREEN_WIDTH, SCREEN_HEIGHT, target.pixels, SCREEN_WIDTH,
-                        headless_palette(), 6, 1, 1) != 0) {
+  errno = 0;
+  const int written =
+      o.size > 0
+          ? thumbnail_write(o.out, static_cast<int>(o.size), target.pixels, headless_palette())
+          : png_write_indexed(o.out, SCREEN_WIDTH, SCREEN_HEIGHT, target.pixels, SCREEN_WIDTH,
+                              headless_palette(), 6, 1, 1);
+  if (written != 0) {
     std::fprintf(stderr, "zolt-render: cannot write \"%s\": %s\n", o.out, std::strerror(errno));
     status = 1;
   }
