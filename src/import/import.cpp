@@ -17,6 +17,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "import/header_check.h"
 #include "import/import_steps.h"
 #include "import/simplify.h"
 #include "model/geo_loader.h"
@@ -27,6 +28,9 @@ namespace {
 
 // The model's vertices, leaving room for the two frame vertices.
 constexpr int64_t MODEL_MAX_VERTICES = IMPORT_MAX_VERTICES - 2;
+// The head of a model file whose header counts are checked (a PLY header of comments could be
+// longer: it is then left to Assimp's reader).
+constexpr size_t HEADER_BYTES = 65536;
 // Rounds of simplification before a model that will not come down is refused.
 constexpr int SIMPLIFY_ROUNDS = 8;
 // Each round aims this far below the limits, so that the next one is rarely needed.
@@ -89,25 +93,33 @@ class RegularFilesOnly : public Assimp::DefaultIOSystem {
   }
 };
 
-// The model file must be a regular file that can be opened; LOAD_CANNOT_OPEN with errno set
-// (EISDIR for a folder, EINVAL for a pipe or device), LOAD_UNREADABLE for an empty file.
+// The model file must be a regular file that can be opened, and the counts its header
+// declares must fit it; LOAD_CANNOT_OPEN with errno set (EISDIR for a folder, EINVAL for a
+// pipe or device), LOAD_UNREADABLE for an empty file or one too short for its header.
 int check_file(const char* path) {
   const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return LOAD_CANNOT_OPEN;
   struct stat info;
-  const bool known = fstat(fd, &info) == 0;
-  const int error = errno;
-  close(fd);
-  if (!known) {
+  if (fstat(fd, &info) != 0) {
+    const int error = errno;
+    close(fd);
     errno = error;
     return LOAD_CANNOT_OPEN;
   }
   if (!S_ISREG(info.st_mode)) {
+    close(fd);
     errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
     return LOAD_CANNOT_OPEN;
   }
+  char head[HEADER_BYTES];
+  const ssize_t got = read(fd, head, sizeof head);
+  close(fd);
   if (info.st_size == 0) {
     load_set_error_detail("empty file");
+    return LOAD_UNREADABLE;
+  }
+  if (!header_counts_fit(head, got > 0 ? static_cast<size_t>(got) : 0, info.st_size)) {
+    load_set_error_detail("file too short");
     return LOAD_UNREADABLE;
   }
   return LOAD_OK;

@@ -26,20 +26,30 @@ bool same_position(const Vec3d& a, const Vec3d& b) {
   return a.x == b.x && a.y == b.y && a.z == b.z;
 }
 
-// Doubles the table (or makes its first 1024 slots) and places every vertex again.
-bool grow_index(const ImportMesh& mesh, PositionIndex& index) {
-  const int64_t size = index.slots.count < 1024 ? 1024 : 2 * index.slots.count;
-  ImportBuffer<int32_t> slots;
+uint64_t slot_of(uint64_t hash, int64_t vertex) {
+  return (hash & 0xFFFFFFFF00000000u) | static_cast<uint64_t>(vertex + 1);
+}
+
+// Makes the table `size` slots long (a power of two) and places every vertex again.
+bool rebuild_index(const ImportMesh& mesh, PositionIndex& index, int64_t size) {
+  ImportBuffer<uint64_t> slots;
   if (!slots.resize(size)) return false;
-  std::memset(slots.data, 0xFF, static_cast<size_t>(size) * sizeof(int32_t));
   const uint64_t mask = static_cast<uint64_t>(size - 1);
   for (int64_t v = 0; v < mesh.vertices.count; ++v) {
-    uint64_t at = position_hash(mesh.vertices[v]) & mask;
-    while (slots[static_cast<int64_t>(at)] >= 0) at = (at + 1) & mask;
-    slots[static_cast<int64_t>(at)] = static_cast<int32_t>(v);
+    const uint64_t hash = position_hash(mesh.vertices[v]);
+    uint64_t at = hash & mask;
+    while (slots[static_cast<int64_t>(at)] != 0) at = (at + 1) & mask;
+    slots[static_cast<int64_t>(at)] = slot_of(hash, v);
   }
   slots.move_to(index.slots);
   return true;
+}
+
+// Slots for `vertices` at most half full, so every probe sequence is short.
+int64_t index_size_for(int64_t vertices) {
+  int64_t size = 1024;
+  while (size < 2 * vertices) size *= 2;
+  return size;
 }
 
 double quantise(double v) {
@@ -48,21 +58,30 @@ double quantise(double v) {
 
 }  // namespace
 
+bool mesh_reserve_vertices(ImportMesh& mesh, PositionIndex& index, int64_t vertices) {
+  const int64_t size = index_size_for(vertices);
+  if (size > index.slots.count && !rebuild_index(mesh, index, size)) return false;
+  return mesh.vertices.reserve(vertices);
+}
+
 int32_t mesh_vertex_at(ImportMesh& mesh, PositionIndex& index, const Vec3d& p) {
-  // Kept at most half full, so every probe sequence is short and ends at a free slot.
-  if (2 * (mesh.vertices.count + 1) > index.slots.count && !grow_index(mesh, index)) return -1;
-  if (mesh.vertices.count >= INT32_MAX) return -1;
+  if (2 * (mesh.vertices.count + 1) > index.slots.count &&
+      !rebuild_index(mesh, index, index_size_for(mesh.vertices.count + 1)))
+    return -1;
+  if (mesh.vertices.count >= INT32_MAX - 1) return -1;
+  const uint64_t hash = position_hash(p);
   const uint64_t mask = static_cast<uint64_t>(index.slots.count - 1);
-  uint64_t at = position_hash(p) & mask;
+  uint64_t at = hash & mask;
   for (;; at = (at + 1) & mask) {
-    const int32_t v = index.slots[static_cast<int64_t>(at)];
-    if (v < 0) break;
+    const uint64_t slot = index.slots[static_cast<int64_t>(at)];
+    if (slot == 0) break;
+    if ((slot ^ hash) >> 32 != 0) continue;
+    const auto v = static_cast<int32_t>((slot & 0xFFFFFFFFu) - 1);
     if (same_position(mesh.vertices[v], p)) return v;
   }
   if (!mesh.vertices.push(p)) return -1;
-  const auto added = static_cast<int32_t>(mesh.vertices.count - 1);
-  index.slots[static_cast<int64_t>(at)] = added;
-  return added;
+  index.slots[static_cast<int64_t>(at)] = slot_of(hash, mesh.vertices.count - 1);
+  return static_cast<int32_t>(mesh.vertices.count - 1);
 }
 
 void mesh_normalise(ImportMesh& mesh, double extent) {
@@ -101,6 +120,7 @@ bool mesh_add_frame(ImportMesh& mesh) {
 }
 
 bool mesh_drop_unused_vertices(ImportMesh& mesh) {
+  if (mesh.vertices.count == 0) return true;
   ImportBuffer<int32_t> renumbered;
   if (!renumbered.resize(mesh.vertices.count)) return false;
   std::memset(renumbered.data, 0xFF, static_cast<size_t>(renumbered.count) * sizeof(int32_t));

@@ -24,9 +24,14 @@ struct ImportMesh {
 
 // Finds vertices by position, so that corners at one position become one vertex.
 struct PositionIndex {
-  ImportBuffer<int32_t> slots;  // vertex indices, -1 where free; a power of two long
+  // A power of two long, 0 where free, else the vertex index + 1 in the low 32 bits and the
+  // high 32 bits of its position's hash above, so most probes need not look at the vertex.
+  ImportBuffer<uint64_t> slots;
 };
 
+// Room for `vertices` vertices in the index and the mesh, so none of them moves the others;
+// false when out of memory.
+bool mesh_reserve_vertices(ImportMesh& mesh, PositionIndex& index, int64_t vertices);
 // The vertex at position p, appended when there is none yet; -1 when out of memory.
 int32_t mesh_vertex_at(ImportMesh& mesh, PositionIndex& index, const Vec3d& p);
 // Adds a face of any number of corners: up to 9 as it is, more cut into fans of at most 9

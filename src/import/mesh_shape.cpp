@@ -146,60 +146,52 @@ bool loader_keeps_whole(const ImportMesh& mesh, const int32_t* indices, int coun
   return corners_flat_and_convex(corners, count);
 }
 
-// Directed edges (a, b) of the polygons, each with the polygon it was first seen in.
-struct EdgeTable {
-  ImportBuffer<uint64_t> keys;  // FREE_EDGE where no edge is
-  ImportBuffer<int32_t> polygons;
-  uint64_t mask;
-  bool repeated;  // some directed edge was added twice
+// The directed edges (a, b) of the polygons, listed by their first vertex a (each list holds
+// the b and the polygon of every edge from a): built in two passes, with no hashing, and
+// small enough to stay in the caches.
+struct EdgeLists {
+  struct Edge {
+    int32_t to, polygon;
+  };
+  ImportBuffer<int64_t> first;  // edges from a: first[a] .. first[a + 1] - 1
+  ImportBuffer<Edge> edges;
 };
 
-constexpr uint64_t FREE_EDGE = UINT64_MAX;
-
-uint64_t edge_key(int32_t a, int32_t b) {
-  return (static_cast<uint64_t>(static_cast<uint32_t>(a)) << 32) | static_cast<uint32_t>(b);
-}
-
-uint64_t edge_hash(uint64_t key) {
-  key ^= key >> 33;
-  key *= 0xFF51AFD7ED558CCDu;
-  return key ^ (key >> 33);
-}
-
-bool edge_table_init(EdgeTable& table, int64_t edges) {
-  int64_t size = 1024;
-  while (size < 2 * edges) size *= 2;
-  if (!table.keys.resize(size) || !table.polygons.resize(size)) return false;
-  std::memset(table.keys.data, 0xFF, static_cast<size_t>(size) * sizeof(uint64_t));
-  table.mask = static_cast<uint64_t>(size - 1);
-  table.repeated = false;
+// Lists the edges of the polygons that `take` accepts; false when out of memory.
+template <typename Take>
+bool list_edges(const ImportMesh& mesh, EdgeLists& lists, Take take) {
+  if (!lists.first.resize(mesh.vertices.count + 1)) return false;
+  int64_t total = 0;
+  for (int64_t p = 0; p < mesh.polygons.count; ++p) {
+    const ImportPolygon& polygon = mesh.polygons[p];
+    if (!take(polygon)) continue;
+    for (int k = 0; k < polygon.vertex_count; ++k) ++lists.first[polygon.indices[k] + 1];
+    total += polygon.vertex_count;
+  }
+  for (int64_t v = 0; v < mesh.vertices.count; ++v) lists.first[v + 1] += lists.first[v];
+  if (!lists.edges.resize(total)) return false;
+  ImportBuffer<int64_t> next;
+  if (!next.resize(mesh.vertices.count)) return false;
+  std::memcpy(next.data, lists.first.data, static_cast<size_t>(next.count) * sizeof(int64_t));
+  for (int64_t p = 0; p < mesh.polygons.count; ++p) {
+    const ImportPolygon& polygon = mesh.polygons[p];
+    if (!take(polygon)) continue;
+    for (int k = 0; k < polygon.vertex_count; ++k) {
+      const int32_t a = polygon.indices[k], b = polygon.indices[(k + 1) % polygon.vertex_count];
+      lists.edges[next[a]++] = {b, static_cast<int32_t>(p)};
+    }
+  }
   return true;
 }
 
-int64_t edge_slot(const EdgeTable& table, uint64_t key) {
-  uint64_t at = edge_hash(key) & table.mask;
-  while (table.keys[static_cast<int64_t>(at)] != FREE_EDGE &&
-         table.keys[static_cast<int64_t>(at)] != key)
-    at = (at + 1) & table.mask;
-  return static_cast<int64_t>(at);
-}
-
-void edge_add(EdgeTable& table, int32_t a, int32_t b, int32_t polygon) {
-  const uint64_t key = edge_key(a, b);
-  const int64_t slot = edge_slot(table, key);
-  if (table.keys[slot] == key) {
-    table.repeated = true;
-    return;
+// How many polygons have the directed edge (a, b), and the first of them in *polygon.
+int count_edge(const EdgeLists& lists, int32_t a, int32_t b, int32_t* polygon) {
+  int count = 0;
+  for (int64_t e = lists.first[a]; e < lists.first[a + 1]; ++e) {
+    if (lists.edges[e].to != b) continue;
+    if (count++ == 0) *polygon = lists.edges[e].polygon;
   }
-  table.keys[slot] = key;
-  table.polygons[slot] = polygon;
-}
-
-// The polygon that has the directed edge (a, b), or -1.
-int32_t edge_find(const EdgeTable& table, int32_t a, int32_t b) {
-  const uint64_t key = edge_key(a, b);
-  const int64_t slot = edge_slot(table, key);
-  return table.keys[slot] == key ? table.polygons[slot] : -1;
+  return count;
 }
 
 // The triangles u and t, t = (a, b, c) and u holding the edge (b, a) and the corner d, as the
@@ -270,14 +262,9 @@ bool mesh_cut_bad_polygons(ImportMesh& mesh, ImportReport& report) {
 }
 
 bool mesh_pair_triangles(ImportMesh& mesh, ImportReport& report) {
-  EdgeTable edges;
-  if (!edge_table_init(edges, 3 * mesh.polygons.count)) return false;
-  for (int64_t p = 0; p < mesh.polygons.count; ++p) {
-    const ImportPolygon& t = mesh.polygons[p];
-    if (t.vertex_count != 3) continue;
-    for (int k = 0; k < 3; ++k)
-      edge_add(edges, t.indices[k], t.indices[(k + 1) % 3], static_cast<int32_t>(p));
-  }
+  EdgeLists edges;
+  if (!list_edges(mesh, edges, [](const ImportPolygon& t) { return t.vertex_count == 3; }))
+    return false;
   enum : uint8_t { OPEN, JOINED, GONE };
   ImportBuffer<uint8_t> state;
   if (!state.resize(mesh.polygons.count)) return false;
@@ -285,7 +272,8 @@ bool mesh_pair_triangles(ImportMesh& mesh, ImportReport& report) {
     ImportPolygon& t = mesh.polygons[p];
     if (t.vertex_count != 3 || state[p] != OPEN) continue;
     for (int k = 0; k < 3; ++k) {
-      const int32_t u = edge_find(edges, t.indices[(k + 1) % 3], t.indices[k]);
+      int32_t u = -1;
+      count_edge(edges, t.indices[(k + 1) % 3], t.indices[k], &u);
       if (u < 0 || u == p || state[u] != OPEN || mesh.polygons[u].vertex_count != 3 ||
           mesh.polygons[u].colour != t.colour)
         continue;
@@ -308,25 +296,18 @@ bool mesh_pair_triangles(ImportMesh& mesh, ImportReport& report) {
 }
 
 int mesh_is_closed(const ImportMesh& mesh) {
-  int64_t corners = 0;
+  if (mesh.polygons.count == 0) return 0;
   for (int64_t p = 0; p < mesh.polygons.count; ++p) {
     if (mesh.polygons[p].vertex_count < 3) return 0;
-    corners += mesh.polygons[p].vertex_count;
   }
-  if (corners == 0) return 0;
-  EdgeTable edges;
-  if (!edge_table_init(edges, corners)) return -1;
-  for (int64_t p = 0; p < mesh.polygons.count; ++p) {
-    const ImportPolygon& polygon = mesh.polygons[p];
-    for (int k = 0; k < polygon.vertex_count; ++k)
-      edge_add(edges, polygon.indices[k], polygon.indices[(k + 1) % polygon.vertex_count],
-               static_cast<int32_t>(p));
-  }
-  if (edges.repeated) return 0;
+  EdgeLists edges;
+  if (!list_edges(mesh, edges, [](const ImportPolygon&) { return true; })) return -1;
   for (int64_t p = 0; p < mesh.polygons.count; ++p) {
     const ImportPolygon& polygon = mesh.polygons[p];
     for (int k = 0; k < polygon.vertex_count; ++k) {
-      if (edge_find(edges, polygon.indices[(k + 1) % polygon.vertex_count], polygon.indices[k]) < 0)
+      const int32_t a = polygon.indices[k], b = polygon.indices[(k + 1) % polygon.vertex_count];
+      int32_t ignored;
+      if (count_edge(edges, a, b, &ignored) != 1 || count_edge(edges, b, a, &ignored) != 1)
         return 0;
     }
   }

@@ -28,7 +28,7 @@ enum ColourSource { FIXED, TEXTURE, VERTEX_COLOURS };
 struct MeshColour {
   ColourSource source;
   uint8_t colour;  // FIXED
-  const ImportTexture* texture;
+  ImportTexture* texture;
   unsigned uv_channel;
   int32_t subdivision;
 };
@@ -52,8 +52,17 @@ struct Reader {
   bool linear_colours;  // glTF keeps colours in linear light, other formats as they show
   int64_t spare_polygons, spare_vertices;  // what subdivision may add within the limits
   // Working lists of the face being read.
-  ImportBuffer<int32_t> corners;   // merged vertices
-  ImportBuffer<uint32_t> sources;  // the mesh's own vertex of each corner
+  ImportBuffer<int32_t> corners;           // merged vertices
+  ImportBuffer<uint32_t> sources;          // the mesh's own vertex of each corner
+  ImportBuffer<int32_t> merged;            // the merged vertex of each of the mesh's own, or -1
+  ImportBuffer<LinearRgb> vertex_colours;  // the mesh's vertex colours in linear light
+  // The last positions merged: formats that give every corner a vertex of its own (OBJ as
+  // Assimp reads it) list the corners of neighbouring faces one after the other.
+  struct Recent {
+    Vec3d p;
+    int32_t v;
+  } recent[4];
+  unsigned next_recent;
 
   ~Reader() {
     for (int64_t m = 0; m < textures.count; ++m) texture_free(textures[m].texture);
@@ -102,14 +111,14 @@ Uv uv_at(const aiMesh& mesh, unsigned channel, unsigned vertex) {
 
 // The texture's colours at the sample points of triangle (a, b, c); true when all of them are
 // nearest to one GEO colour.
-bool sample_triangle(const ImportTexture& texture, Uv a, Uv b, Uv c, ColourSum& sum) {
+bool sample_triangle(ImportTexture& texture, Uv a, Uv b, Uv c, ColourSum& sum) {
   int first = -1;
   bool uniform = true;
   for (const auto& w : SAMPLE_WEIGHTS) {
-    const LinearRgb colour = texture_sample(texture, w[0] * a.u + w[1] * b.u + w[2] * c.u,
-                                            w[0] * a.v + w[1] * b.v + w[2] * c.v);
-    sum.add(colour);
-    const int geo = nearest_geo_colour(colour);
+    const int64_t texel = texture_texel(texture, w[0] * a.u + w[1] * b.u + w[2] * c.u,
+                                        w[0] * a.v + w[1] * b.v + w[2] * c.v);
+    sum.add(texture_colour(texture, texel));
+    const int geo = texture_geo_colour(texture, texel);
     if (first < 0) first = geo;
     uniform = uniform && geo == first;
   }
@@ -182,7 +191,7 @@ int32_t choose_subdivision(Reader& reader, const aiMesh& mesh, const MeshColour&
 }
 
 // The material's texture, decoded once; null when it has none that can be sampled.
-const MaterialTexture* material_texture(Reader& reader, unsigned material, int* result) {
+MaterialTexture* material_texture(Reader& reader, unsigned material, int* result) {
   *result = LOAD_OK;
   if (material >= static_cast<uint64_t>(reader.textures.count)) return nullptr;
   MaterialTexture& entry = reader.textures[material];
@@ -240,7 +249,7 @@ int mesh_colour(Reader& reader, const aiMesh& mesh, MeshColour& out) {
     return LOAD_OK;
   }
   int result = LOAD_OK;
-  const MaterialTexture* texture = material_texture(reader, mesh.mMaterialIndex, &result);
+  MaterialTexture* texture = material_texture(reader, mesh.mMaterialIndex, &result);
   if (result != LOAD_OK) return result;
   if (texture != nullptr && texture->uv_channel < AI_MAX_NUMBER_OF_TEXTURECOORDS &&
       mesh.HasTextureCoords(texture->uv_channel)) {
@@ -262,14 +271,11 @@ uint8_t face_colour(const Reader& reader, const aiMesh& mesh, const MeshColour& 
   if (colour.source == FIXED) return colour.colour;
   ColourSum sum;
   if (colour.source == VERTEX_COLOURS) {
-    for (int64_t k = 0; k < count; ++k) {
-      const aiColor4D& c = mesh.mColors[0][sources[k]];
-      sum.add(stored_colour(reader, c.r, c.g, c.b));
-    }
+    for (int64_t k = 0; k < count; ++k) sum.add(reader.vertex_colours[sources[k]]);
   } else if (count < 3) {
     for (int64_t k = 0; k < count; ++k) {
       const Uv t = uv_at(mesh, colour.uv_channel, sources[k]);
-      sum.add(texture_sample(*colour.texture, t.u, t.v));
+      sum.add(texture_colour(*colour.texture, texture_texel(*colour.texture, t.u, t.v)));
     }
   } else {
     for (int64_t k = 1; k + 1 < count; ++k) {
@@ -344,6 +350,31 @@ bool add_cut_triangle(Reader& reader, const aiMesh& mesh, const MeshColour& colo
   return ok;
 }
 
+// The merged vertex of one of the mesh's own vertices, looked up once; -1 with a LOAD_ result
+// in *result when the vertex cannot be used or there is no memory.
+int32_t merged_vertex(Reader& reader, const aiMesh& mesh, unsigned source, int* result) {
+  if (source >= mesh.mNumVertices) {
+    load_set_error_detail("bad index");
+    *result = LOAD_UNREADABLE;
+    return -1;
+  }
+  int32_t& v = reader.merged[source];
+  if (v >= 0) return v;
+  const Vec3d p = position_of(mesh, source);
+  if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) {
+    load_set_error_detail("bad coordinate");
+    *result = LOAD_UNREADABLE;
+    return -1;
+  }
+  for (const Reader::Recent& r : reader.recent) {
+    if (r.v >= 0 && r.p.x == p.x && r.p.y == p.y && r.p.z == p.z) return v = r.v;
+  }
+  v = mesh_vertex_at(*reader.mesh, reader.index, p);
+  if (v < 0) *result = LOAD_NO_MEMORY;
+  reader.recent[reader.next_recent++ % 4] = {p, v};
+  return v;
+}
+
 // Reads a face's corners into reader.corners (merged) and reader.sources, without corners
 // that repeat the one before; a LOAD_ result.
 int read_corners(Reader& reader, const aiMesh& mesh, const aiFace& face) {
@@ -352,13 +383,9 @@ int read_corners(Reader& reader, const aiMesh& mesh, const aiFace& face) {
   int64_t n = 0;
   for (unsigned k = 0; k < face.mNumIndices; ++k) {
     const unsigned source = face.mIndices[k];
-    const Vec3d p = source < mesh.mNumVertices ? position_of(mesh, source) : Vec3d{NAN, 0, 0};
-    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) {
-      load_set_error_detail(source < mesh.mNumVertices ? "bad coordinate" : "bad index");
-      return LOAD_UNREADABLE;
-    }
-    const int32_t v = mesh_vertex_at(*reader.mesh, reader.index, p);
-    if (v < 0) return LOAD_NO_MEMORY;
+    int result = LOAD_OK;
+    const int32_t v = merged_vertex(reader, mesh, source, &result);
+    if (v < 0) return result;
     if (n > 0 && reader.corners[n - 1] == v) continue;
     reader.corners[n] = v;
     reader.sources[n] = source;
@@ -373,6 +400,17 @@ int read_mesh(Reader& reader, const aiMesh& mesh) {
   MeshColour colour;
   int result = mesh_colour(reader, mesh, colour);
   if (result != LOAD_OK) return result;
+  if (!reader.merged.resize(mesh.mNumVertices)) return LOAD_NO_MEMORY;
+  if (mesh.mNumVertices > 0)
+    std::memset(reader.merged.data, 0xFF, sizeof(int32_t) * mesh.mNumVertices);
+  if (colour.source == VERTEX_COLOURS) {
+    // Once per vertex, not once per corner: most vertices are corners of several faces.
+    if (!reader.vertex_colours.resize(mesh.mNumVertices)) return LOAD_NO_MEMORY;
+    for (unsigned v = 0; v < mesh.mNumVertices; ++v) {
+      const aiColor4D& c = mesh.mColors[0][v];
+      reader.vertex_colours[v] = stored_colour(reader, c.r, c.g, c.b);
+    }
+  }
   for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
     const aiFace& face = mesh.mFaces[f];
     if (face.mNumIndices == 0) continue;
@@ -406,8 +444,10 @@ bool ends_with_any_case(const char* text, const char* tail) {
   return length >= n && strcasecmp(text + length - n, tail) == 0;
 }
 
-// What subdivision may add: the limits less the most the model's faces can need without it.
-void set_spare_room(Reader& reader) {
+// What subdivision may add: the limits less the most the model's faces can need without it;
+// and room for the most vertices and polygons the model can have without subdivision, so that
+// neither the lists nor the position index need to grow while the meshes are read.
+bool make_room(Reader& reader) {
   int64_t polygons = 0, vertices = 0;
   for (unsigned m = 0; m < reader.scene->mNumMeshes; ++m) {
     const aiMesh& mesh = *reader.scene->mMeshes[m];
@@ -419,6 +459,8 @@ void set_spare_room(Reader& reader) {
   }
   reader.spare_polygons = IMPORT_MAX_POLYGONS - polygons;
   reader.spare_vertices = IMPORT_MAX_VERTICES - 2 - vertices;
+  return mesh_reserve_vertices(*reader.mesh, reader.index, vertices) &&
+         reader.mesh->polygons.reserve(polygons);
 }
 
 }  // namespace
@@ -430,12 +472,13 @@ int scene_to_mesh(const aiScene* scene, const char* path, const ImportOptions& o
   reader.options = &options;
   reader.mesh = &mesh;
   reader.report = &report;
+  for (Reader::Recent& r : reader.recent) r.v = -1;
+  reader.next_recent = 0;
   const char* slash = std::strrchr(path, '/');
   const int folder_length = slash == nullptr ? 0 : static_cast<int>(slash - path);
   std::snprintf(reader.folder, sizeof reader.folder, "%.*s", folder_length, path);
   reader.linear_colours = ends_with_any_case(path, ".gltf") || ends_with_any_case(path, ".glb");
-  set_spare_room(reader);
-  if (!reader.textures.resize(scene->mNumMaterials)) return LOAD_NO_MEMORY;
+  if (!make_room(reader) || !reader.textures.resize(scene->mNumMaterials)) return LOAD_NO_MEMORY;
   for (unsigned m = 0; m < scene->mNumMeshes; ++m) {
     const int result = read_mesh(reader, *scene->mMeshes[m]);
     if (result != LOAD_OK) return result;

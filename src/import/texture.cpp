@@ -19,6 +19,15 @@ namespace {
 
 constexpr uint8_t PNG_SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
+// Gives a decoded texture its table of nearest colours, none matched yet.
+int add_nearest_table(ImportTexture& texture) {
+  const auto texels = static_cast<size_t>(texture.width) * static_cast<size_t>(texture.height);
+  texture.nearest = static_cast<int8_t*>(mem_alloc(texels));
+  if (texture.nearest == nullptr) return TEXTURE_NO_MEMORY;
+  std::memset(texture.nearest, 0xFF, texels);
+  return TEXTURE_OK;
+}
+
 // The image's size is known once its header is read: refuse what is too large before
 // anything is allocated for the texels.
 int finish_png(ImportTexture& texture, png_image& image) {
@@ -41,7 +50,7 @@ int finish_png(ImportTexture& texture, png_image& image) {
   texture.width = static_cast<int32_t>(image.width);
   texture.height = static_cast<int32_t>(image.height);
   texture.rgba = rgba;
-  return TEXTURE_OK;
+  return add_nearest_table(texture);
 }
 
 int png_from_memory(ImportTexture& texture, const uint8_t* bytes, size_t size) {
@@ -72,7 +81,7 @@ int raw_texels(ImportTexture& texture, const aiTexture& embedded) {
   texture.width = static_cast<int32_t>(embedded.mWidth);
   texture.height = static_cast<int32_t>(embedded.mHeight);
   texture.rgba = rgba;
-  return TEXTURE_OK;
+  return add_nearest_table(texture);
 }
 
 int embedded_texture(ImportTexture& texture, const aiTexture& embedded) {
@@ -169,13 +178,24 @@ int texture_load(ImportTexture& texture, const aiScene* scene, const char* name,
 
 void texture_free(ImportTexture& texture) {
   mem_free(texture.rgba);
+  mem_free(texture.nearest);
   texture = ImportTexture{};
 }
 
-LinearRgb texture_sample(const ImportTexture& texture, float u, float v) {
-  static const LinearTable linear;
+int64_t texture_texel(const ImportTexture& texture, float u, float v) {
   const int x = texel(wrap(u, texture.wrap_u), texture.width);
   const int y = texel(1.0f - wrap(v, texture.wrap_v), texture.height);
-  const uint8_t* t = texture.rgba + 4 * (int64_t{y} * texture.width + x);
+  return int64_t{y} * texture.width + x;
+}
+
+LinearRgb texture_colour(const ImportTexture& texture, int64_t texel) {
+  static const LinearTable linear;
+  const uint8_t* t = texture.rgba + 4 * texel;
   return {linear.value[t[0]], linear.value[t[1]], linear.value[t[2]]};
+}
+
+int texture_geo_colour(ImportTexture& texture, int64_t texel) {
+  int8_t& known = texture.nearest[texel];
+  if (known < 0) known = static_cast<int8_t>(nearest_geo_colour(texture_colour(texture, texel)));
+  return known;
 }

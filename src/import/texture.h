@@ -21,7 +21,8 @@ enum TextureWrap : uint8_t { TEXTURE_REPEAT, TEXTURE_CLAMP, TEXTURE_MIRROR };
 
 struct ImportTexture {
   int32_t width, height;
-  uint8_t* rgba;  // width x height texels of 4 bytes, top row first (platform/mem.h)
+  uint8_t* rgba;    // width x height texels of 4 bytes, top row first (platform/mem.h)
+  int8_t* nearest;  // each texel's GEO colour once asked for, -1 before (platform/mem.h)
   TextureWrap wrap_u, wrap_v;
 };
 
@@ -30,6 +31,9 @@ struct ImportTexture {
 int texture_load(ImportTexture& texture, const aiScene* scene, const char* name,
                  const char* folder);
 void texture_free(ImportTexture& texture);
-// The colour at texture coordinates (u, v), v counted upward from the picture's bottom row,
-// in linear light.
-LinearRgb texture_sample(const ImportTexture& texture, float u, float v);
+// The texel at texture coordinates (u, v), v counted upward from the picture's bottom row.
+int64_t texture_texel(const ImportTexture& texture, float u, float v);
+// A texel's colour in linear light.
+LinearRgb texture_colour(const ImportTexture& texture, int64_t texel);
+// The GEO colour nearest to a texel, matched the first time it is asked for.
+int texture_geo_colour(ImportTexture& texture, int64_t texel);

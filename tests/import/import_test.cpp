@@ -25,6 +25,7 @@
 namespace {
 
 const std::string DATA = ZOLT_TEST_DATA "/import/";
+const char* const DATA_GARBLED_PLY = ZOLT_TEST_DATA "/import/garbled_header.ply";
 
 struct Imported {
   int result;
@@ -329,6 +330,15 @@ TEST(ImportBadInput, EveryRefusalSaysWhyAndKeepsNothing) {
   write_file("binary.ply",
              "ply\nformat binary_little_endian 1.0\nelement vertex 99999999\n"
              "property float x\nend_header\n\x01\x02");
+  // Counts no file of these bytes can hold: Assimp's readers would reserve gigabytes for them.
+  write_file("counts.ply",
+             "ply\nformat ascii 1.0\nelement vertex 400000000\nproperty float x\n"
+             "element face 1\nproperty list uchar int vertex_indices\nend_header\n0\n");
+  write_file("counts.off", "OFF\n# a comment\n400000000 2 0\n0 0 0\n1 0 0\n");
+  // Found by fuzzing: Assimp takes this count from the element's name.
+  write_file("named.ply",
+             "ply\nformat ascii 1.0\nelement 4294967295vertex 4\nproperty uchar x\n"
+             "end_header\n0 0 0 255 0 0\n");
   write_file("lines.obj", "v 0 0 0\nv 1 1 1\n");
   write_file("nan.obj", "v nan 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
   write_file("index.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 9\n");
@@ -348,11 +358,16 @@ TEST(ImportBadInput, EveryRefusalSaysWhyAndKeepsNothing) {
       {"text.stl", LOAD_UNREADABLE, nullptr},
       {"binary.ply", LOAD_UNREADABLE, nullptr},
       {"open.ply", LOAD_UNREADABLE, nullptr},
+      {"counts.ply", LOAD_UNREADABLE, "file too short"},
+      {"counts.off", LOAD_UNREADABLE, "file too short"},
+      {"named.ply", LOAD_UNREADABLE, "file too short"},
       {"lines.obj", LOAD_UNREADABLE, nullptr},
       {"nan.obj", LOAD_UNREADABLE, nullptr},
       {"index.obj", LOAD_UNREADABLE, nullptr},
       {"junk.xyz123", LOAD_UNREADABLE, "not a model file"},
       {"cut.glb", LOAD_UNREADABLE, nullptr},
+      // Found by fuzzing: a header Assimp half understands gives faces without corners.
+      {DATA_GARBLED_PLY, LOAD_UNREADABLE, "no polygons"},
   };
   for (const Case& c : cases) {
     const long live = mem_live_blocks();

@@ -1,0 +1,206 @@
+// The model import. For models of every kind of colour, the work after Assimp's read (the
+// scene made a mesh with its colours, shaped, framed and built into an object) against
+// Assimp's own ReadFile of the same file ("vs_assimp_read", the goal at most 0.5). And the
+// simplification of a 1,000,000-triangle mesh down to what an object holds, against copying
+// the mesh ("vs_copy") and with its time per run.
+
+#include <assimp/scene.h>
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <assimp/Importer.hpp>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "../gfx2d/baseline.h"
+#include "import/import.h"
+#include "import/import_steps.h"
+#include "model/object.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A folder of its own for the generated models, removed at the end of the run.
+struct BenchFolder {
+  fs::path path;
+  BenchFolder() {
+    std::string pattern = (fs::temp_directory_path() / "zolt-bench-XXXXXX").string();
+    path = mkdtemp(pattern.data());
+  }
+  ~BenchFolder() { fs::remove_all(path); }
+};
+
+const BenchFolder& folder() {
+  static const BenchFolder f;
+  return f;
+}
+
+// The point (i, j) of a torus of rings x segments corners.
+void torus_point(int i, int j, int rings, int segments, double out[3]) {
+  const double a = i * 6.283185307179586 / rings, b = j * 6.283185307179586 / segments;
+  out[0] = (3 + std::cos(b)) * std::cos(a);
+  out[1] = std::sin(b);
+  out[2] = (3 + std::cos(b)) * std::sin(a);
+}
+
+// The corners of quad (i, j) of the torus, counter-clockwise from outside, 0-based.
+void torus_quad(int i, int j, int rings, int segments, int out[4]) {
+  out[0] = i * segments + j;
+  out[1] = i * segments + (j + 1) % segments;
+  out[2] = (i + 1) % rings * segments + (j + 1) % segments;
+  out[3] = (i + 1) % rings * segments + j;
+}
+
+// A torus of triangles as OBJ, one material per ring band, or as PLY with a colour per
+// vertex; returns its path.
+std::string write_torus(const char* name, int rings, int segments, bool ply) {
+  const std::string path = (folder().path / name).string();
+  if (fs::exists(path)) return path;
+  FILE* file = std::fopen(path.c_str(), "w");
+  if (file == nullptr) return path;
+  const int vertices = rings * segments, triangles = 2 * vertices;
+  if (ply) {
+    std::fprintf(file,
+                 "ply\nformat ascii 1.0\nelement vertex %d\nproperty float x\nproperty float y\n"
+                 "property float z\nproperty uchar red\nproperty uchar green\nproperty uchar "
+                 "blue\nelement face %d\nproperty list uchar int vertex_indices\nend_header\n",
+                 vertices, triangles);
+  } else {
+    std::fprintf(file, "mtllib %s.mtl\n", name);
+    FILE* mtl = std::fopen((path + ".mtl").c_str(), "w");
+    for (int m = 0; m < 8 && mtl != nullptr; ++m)
+      std::fprintf(mtl, "newmtl band%d\nKd %.2f %.2f %.2f\n", m, m / 8.0, 1 - m / 8.0, 0.5);
+    if (mtl != nullptr) std::fclose(mtl);
+  }
+  for (int i = 0; i < rings; ++i) {
+    for (int j = 0; j < segments; ++j) {
+      double p[3];
+      torus_point(i, j, rings, segments, p);
+      if (ply)
+        std::fprintf(file, "%.6f %.6f %.6f %d %d %d\n", p[0], p[1], p[2], i % 256, j % 256, 128);
+      else
+        std::fprintf(file, "v %.6f %.6f %.6f\n", p[0], p[1], p[2]);
+    }
+  }
+  for (int i = 0; i < rings; ++i) {
+    if (!ply && i % (rings / 8) == 0) std::fprintf(file, "usemtl band%d\n", i / (rings / 8));
+    for (int j = 0; j < segments; ++j) {
+      int q[4];
+      torus_quad(i, j, rings, segments, q);
+      if (ply)
+        std::fprintf(file, "3 %d %d %d\n3 %d %d %d\n", q[0], q[1], q[2], q[0], q[2], q[3]);
+      else
+        std::fprintf(file, "f %d %d %d\nf %d %d %d\n", q[0] + 1, q[1] + 1, q[2] + 1, q[0] + 1,
+                     q[2] + 1, q[3] + 1);
+    }
+  }
+  std::fclose(file);
+  return path;
+}
+
+std::string bands_obj() {
+  return write_torus("bands.obj", 100, 100, false);
+}
+std::string colours_ply() {
+  return write_torus("colours.ply", 100, 100, true);
+}
+std::string fine_obj() {
+  return write_torus("fine.obj", 250, 160, false);
+}
+std::string checker_gltf() {
+  return ZOLT_TEST_DATA "/import/checker_cube.gltf";
+}
+
+// The work after Assimp's read, on a scene read once, against reading it.
+void BM_ImportAfterAssimpRead(benchmark::State& state, std::string (*model)()) {
+  const std::string path = model();
+  Assimp::Importer importer;
+  const aiScene* scene = importer.ReadFile(path, import_read_flags());
+  if (scene == nullptr) {
+    state.SkipWithError(importer.GetErrorString());
+    return;
+  }
+  Object3D object{};
+  run_against(
+      state, "vs_assimp_read",
+      [&] {
+        ImportMesh mesh;
+        ImportReport report{};
+        const ImportOptions options;
+        if (scene_to_mesh(scene, path.c_str(), options, mesh, report) != 0 ||
+            import_shape(mesh, options, report) != 0 || import_build_object(object, mesh) != 0)
+          state.SkipWithError("the import failed");
+        object_free(&object);
+      },
+      [&] {
+        Assimp::Importer again;
+        benchmark::DoNotOptimize(again.ReadFile(path, import_read_flags()));
+      });
+}
+
+// A torus of 1,000,000 triangles as the import holds it before shaping.
+void make_million(ImportMesh& mesh) {
+  constexpr int RINGS = 1000, SEGMENTS = 500;
+  mesh.vertices.resize(RINGS * SEGMENTS);
+  for (int i = 0; i < RINGS; ++i) {
+    for (int j = 0; j < SEGMENTS; ++j) {
+      double p[3];
+      torus_point(i, j, RINGS, SEGMENTS, p);
+      mesh.vertices[i * SEGMENTS + j] = {p[0], p[1], p[2]};
+    }
+  }
+  mesh.polygons.reserve(2 * RINGS * SEGMENTS);
+  for (int i = 0; i < RINGS; ++i) {
+    for (int j = 0; j < SEGMENTS; ++j) {
+      int q[4];
+      torus_quad(i, j, RINGS, SEGMENTS, q);
+      ImportPolygon a{{q[0], q[1], q[2]}, 3, static_cast<uint8_t>(1 + i % 15)};
+      ImportPolygon b{{q[0], q[2], q[3]}, 3, static_cast<uint8_t>(1 + i % 15)};
+      mesh.polygons.push(a);
+      mesh.polygons.push(b);
+    }
+  }
+}
+
+void copy_mesh(const ImportMesh& from, ImportMesh& to) {
+  to.vertices.resize(from.vertices.count);
+  to.polygons.resize(from.polygons.count);
+  std::memcpy(to.vertices.data, from.vertices.data,
+              static_cast<size_t>(from.vertices.count) * sizeof(Vec3d));
+  std::memcpy(static_cast<void*>(to.polygons.data), from.polygons.data,
+              static_cast<size_t>(from.polygons.count) * sizeof(ImportPolygon));
+}
+
+void BM_SimplifyMillionTriangles(benchmark::State& state) {
+  ImportMesh million;
+  make_million(million);
+  ImportReport report{};
+  run_against(
+      state, "vs_copy",
+      [&] {
+        ImportMesh mesh;
+        copy_mesh(million, mesh);
+        report = ImportReport{};
+        if (import_shape(mesh, ImportOptions{}, report) != 0) state.SkipWithError("not simplified");
+      },
+      [&] {
+        ImportMesh mesh;
+        copy_mesh(million, mesh);
+        benchmark::DoNotOptimize(mesh.polygons.data);
+      });
+  state.counters["triangles_after"] = static_cast<double>(report.triangles_after);
+}
+
+}  // namespace
+
+// 20,000 triangles in eight materials; 20,000 with a colour per vertex; 80,000 in eight
+// materials (joined into quads to fit the polygon limit); a cube with a checkerboard texture.
+BENCHMARK_CAPTURE(BM_ImportAfterAssimpRead, materials_obj_20k, bands_obj)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ImportAfterAssimpRead, vertex_colours_ply_20k, colours_ply)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ImportAfterAssimpRead, materials_obj_80k, fine_obj)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ImportAfterAssimpRead, texture_gltf_cube, checker_gltf)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SimplifyMillionTriangles)->Unit(benchmark::kMillisecond)->Iterations(3);
