@@ -78,7 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       fault("more than an object holds");
   } else if (result == LOAD_UNREADABLE || result == LOAD_NO_MEMORY || result == LOAD_CANNOT_OPEN) {
     if (!object_is_empty(object)) fault("a failed import left an object");
-    if (result == LOAD_UNREADABLE && load_error_detail()[0] == '\0') fault("a refusal without reason");
+    if (result == LOAD_UNREADABLE && load_error_detail()[0] == '\0')
+      fault("a refusal without reason");
   } else {
     fault("a result outside the import's set");
   }
