@@ -199,8 +199,12 @@ void BM_SimplifyMillionTriangles(benchmark::State& state) {
 
 // 20,000 triangles in eight materials; 20,000 with a colour per vertex; 80,000 in eight
 // materials (joined into quads to fit the polygon limit); a cube with a checkerboard texture.
-BENCHMARK_CAPTURE(BM_ImportAfterAssimpRead, materials_obj_20k, bands_obj)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ImportAfterAssimpRead, vertex_colours_ply_20k, colours_ply)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ImportAfterAssimpRead, materials_obj_80k, fine_obj)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ImportAfterAssimpRead, texture_gltf_cube, checker_gltf)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ImportAfterAssimpRead, materials_obj_20k, bands_obj)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ImportAfterAssimpRead, vertex_colours_ply_20k, colours_ply)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ImportAfterAssimpRead, materials_obj_80k, fine_obj)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ImportAfterAssimpRead, texture_gltf_cube, checker_gltf)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SimplifyMillionTriangles)->Unit(benchmark::kMillisecond)->Iterations(3);
