@@ -198,6 +198,7 @@ int simplify_to_fit(ImportMesh& mesh, ImportReport& report) {
     const auto target = static_cast<int64_t>(triangles * share * SIMPLIFY_MARGIN);
     if (!mesh_simplify(mesh, target > 1 ? target : 1)) return LOAD_NO_MEMORY;
     mesh_normalise(mesh, IMPORT_EXTENT);
+    report.paired = 0;  // the pairs of the triangles left, not of those simplified away
     if (!mesh_pair_triangles(mesh, report)) return LOAD_NO_MEMORY;
     joined = true;
     if (fits(mesh)) {
