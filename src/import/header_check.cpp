@@ -1,10 +1,12 @@
-// Header counts: a PLY element takes at least a byte in a binary file and two (a number and a
-// separator) in a text one; an OFF vertex at least six bytes ("0 0 0\n") and a face two.
+// Header checks. A PLY header is lines of a few keywords up to "end_header"; an element takes
+// at least a byte in a binary file and two (a number and a separator) in a text one. An OFF
+// vertex takes at least six bytes ("0 0 0\n") and a face two.
 
 #include "import/header_check.h"
 
 #include <cctype>
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
@@ -52,7 +54,14 @@ uint64_t largest_number(const char* p, const char* end) {
   return largest;
 }
 
-bool ply_fits(const char* head, size_t size, int64_t file_size) {
+bool is_ply_header_line(const char* line, size_t length) {
+  for (const char* keyword : {"format ", "comment", "obj_info", "element ", "property "}) {
+    if (starts_with(line, length, keyword)) return true;
+  }
+  return false;
+}
+
+const char* ply_refusal(const char* head, size_t size, int64_t file_size) {
   const char* at = head;
   const char* end = head + size;
   const char* line;
@@ -61,17 +70,18 @@ bool ply_fits(const char* head, size_t size, int64_t file_size) {
   uint64_t elements = 0;
   uint64_t bytes_each = 2;
   while (next_line(at, end, &line, &length)) {
-    if (starts_with(line, length, "format binary")) bytes_each = 1;
-    if (starts_with(line, length, "element ")) elements += largest_number(line, line + length);
     if (starts_with(line, length, "end_header")) {
       const auto body = static_cast<uint64_t>(file_size - (at - head));
-      return elements <= body / bytes_each;
+      return elements <= body / bytes_each ? nullptr : HEADER_TOO_SHORT;
     }
+    if (!is_ply_header_line(line, length)) return HEADER_DAMAGED;
+    if (starts_with(line, length, "format binary")) bytes_each = 1;
+    if (starts_with(line, length, "element ")) elements += largest_number(line, line + length);
   }
-  return true;  // the header goes on past the head: left to the reader
+  return HEADER_DAMAGED;  // no end within the head: not a header any reader should follow
 }
 
-bool off_fits(const char* head, size_t size, int64_t file_size) {
+const char* off_refusal(const char* head, size_t size, int64_t file_size) {
   const char* at = head;
   const char* end = head + size;
   const char* line;
@@ -85,18 +95,19 @@ bool off_fits(const char* head, size_t size, int64_t file_size) {
     const uint64_t vertices = count_at(p, stop);
     while (p < stop && std::isdigit(static_cast<unsigned char>(*p))) ++p;
     const uint64_t faces = count_at(p, stop);
-    return vertices <= static_cast<uint64_t>(file_size) / 6 &&
-           faces <= static_cast<uint64_t>(file_size) / 2 &&
-           6 * vertices + 2 * faces <= static_cast<uint64_t>(file_size);
+    const bool fit = vertices <= static_cast<uint64_t>(file_size) / 6 &&
+                     faces <= static_cast<uint64_t>(file_size) / 2 &&
+                     6 * vertices + 2 * faces <= static_cast<uint64_t>(file_size);
+    return fit ? nullptr : HEADER_TOO_SHORT;
   }
-  return true;
+  return nullptr;
 }
 
 }  // namespace
 
-bool header_counts_fit(const char* head, size_t head_size, int64_t file_size) {
+const char* header_refusal(const char* head, size_t head_size, int64_t file_size) {
   if (head_size >= 4 && (std::memcmp(head, "ply\n", 4) == 0 || std::memcmp(head, "ply\r", 4) == 0))
-    return ply_fits(head, head_size, file_size);
+    return ply_refusal(head, head_size, file_size);
   // OFF files open with the keyword, with letters before it for what they add ("COFF",
   // "NOFF", "STOFF"...).
   size_t keyword = 0;
@@ -106,6 +117,6 @@ bool header_counts_fit(const char* head, size_t head_size, int64_t file_size) {
   if (keyword >= 3 && keyword < head_size &&
       std::isspace(static_cast<unsigned char>(head[keyword])) &&
       std::memcmp(head + keyword - 3, "OFF", 3) == 0)
-    return off_fits(head, head_size, file_size);
-  return true;
+    return off_refusal(head, head_size, file_size);
+  return nullptr;
 }

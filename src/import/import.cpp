@@ -28,8 +28,7 @@ namespace {
 
 // The model's vertices, leaving room for the two frame vertices.
 constexpr int64_t MODEL_MAX_VERTICES = IMPORT_MAX_VERTICES - 2;
-// The head of a model file whose header counts are checked (a PLY header of comments could be
-// longer: it is then left to Assimp's reader).
+// The head of a model file whose header is checked: a PLY header must end within it.
 constexpr size_t HEADER_BYTES = 65536;
 // Rounds of simplification before a model that will not come down is refused.
 constexpr int SIMPLIFY_ROUNDS = 8;
@@ -118,8 +117,9 @@ int check_file(const char* path) {
     load_set_error_detail("empty file");
     return LOAD_UNREADABLE;
   }
-  if (!header_counts_fit(head, got > 0 ? static_cast<size_t>(got) : 0, info.st_size)) {
-    load_set_error_detail("file too short");
+  const char* refusal = header_refusal(head, got > 0 ? static_cast<size_t>(got) : 0, info.st_size);
+  if (refusal != nullptr) {
+    load_set_error_detail(refusal);
     return LOAD_UNREADABLE;
   }
   return LOAD_OK;

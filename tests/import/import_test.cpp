@@ -335,6 +335,9 @@ TEST(ImportBadInput, EveryRefusalSaysWhyAndKeepsNothing) {
              "ply\nformat ascii 1.0\nelement vertex 400000000\nproperty float x\n"
              "element face 1\nproperty list uchar int vertex_indices\nend_header\n0\n");
   write_file("counts.off", "OFF\n# a comment\n400000000 2 0\n0 0 0\n1 0 0\n");
+  write_file("garbled.ply", std::string("ply\nformat ascii 1.0\nelement vertex 4\npropert# a note\n"
+                                        "\xFF\0\0\x80?\0\0\x80?",
+                                        63));
   // Found by fuzzing: Assimp takes this count from the element's name.
   write_file("named.ply",
              "ply\nformat ascii 1.0\nelement 4294967295vertex 4\nproperty uchar x\n"
@@ -366,8 +369,10 @@ TEST(ImportBadInput, EveryRefusalSaysWhyAndKeepsNothing) {
       {"index.obj", LOAD_UNREADABLE, nullptr},
       {"junk.xyz123", LOAD_UNREADABLE, "not a model file"},
       {"cut.glb", LOAD_UNREADABLE, nullptr},
-      // Found by fuzzing: a header Assimp half understands gives faces without corners.
-      {DATA_GARBLED_PLY, LOAD_UNREADABLE, "no polygons"},
+      // Found by fuzzing: PLY headers with lines that are not header lines, which Assimp half
+      // understands (faces without corners) or reads past its end (a crash).
+      {DATA_GARBLED_PLY, LOAD_UNREADABLE, "damaged file"},
+      {"garbled.ply", LOAD_UNREADABLE, "damaged file"},
   };
   for (const Case& c : cases) {
     const long live = mem_live_blocks();
