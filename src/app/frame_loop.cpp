@@ -7,11 +7,13 @@
 #include "app/catalogue.h"
 #include "app/object_loading.h"
 #include "app/recorder.h"
+#include "app/timedemo.h"
 #include "app/view.h"
 #include "model/shading.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/input.h"
+#include "platform/notice.h"
 #include "platform/session.h"
 
 FrameLoopState loop_state;
@@ -22,6 +24,14 @@ int16_t pointer_y = 0;
 namespace {
 
 constexpr uint32_t DEMO_STATUS_TICKS = 1500;
+constexpr uint32_t NOTICE_TICKS = 300;
+
+// A demo played once ends when its recording has run out, or when a click took it over.
+bool play_once_goes_on(FrameLoopState& state) {
+  if (state.demo == DEMO_OFF) return false;
+  state.played_through = recorder_at_end();
+  return !state.played_through;
+}
 
 void restore_highlighted_polygon(FrameLoopState& state) {
   if (state.highlight_index < 0 || state.highlight_index >= current_object.polygon_count) return;
@@ -128,6 +138,8 @@ void set_frame_note(const FrameLoopState& state) {
 }  // namespace
 
 bool run_frame(FrameLoopState& state) {
+  if (state.play_once && !play_once_goes_on(state)) return false;
+  timedemo_frame_begins();
   platform_frame_begin();
   demo_step(state);
   read_pointer();
@@ -136,6 +148,8 @@ bool run_frame(FrameLoopState& state) {
   update_view(PointerState{pointer_buttons, pointer_x, pointer_y}, main_menu.state > MENU_BUILD,
               current_object, back_buffer.height);
   compose_scene(state);
+  char notice[STATUS_TEXT_BYTES];
+  if (notice_take(notice, sizeof notice)) show_status(notice, NOTICE_TICKS);
   draw_overlays(state);
   demo_stop_on_click(state);
   const int32_t choice = menu_run(main_menu);
@@ -154,6 +168,7 @@ bool run_frame(FrameLoopState& state) {
   if (platform_frame_log_open()) set_frame_note(state);
   present_frame(back_buffer);
   frame_rate_end(state.meter, ticks_now());
+  timedemo_frame_ends();
   return true;
 }
 

@@ -1,4 +1,6 @@
 // Start-up in its fixed order.
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "app/app.h"
@@ -6,6 +8,7 @@
 #include "app/frame_loop.h"
 #include "app/object_loading.h"
 #include "app/recorder.h"
+#include "app/timedemo.h"
 #include "gfx2d/archive.h"
 #include "gfx2d/pcx.h"
 #include "math3d/transform.h"
@@ -90,9 +93,50 @@ void start_display() {
   transform_identity();
 }
 
+// The recording to time, read before the window opens: one that cannot be played ends the
+// run with the reason and status 2.
+void load_timed_recording(const char* path) {
+  if (recorder_load(path) == 0) {
+    if (timedemo_begin(static_cast<uint32_t>(recorder.buttons.limit)) == 0) return;
+    app_exit(2, "timedemo: out of memory");
+  }
+  char line[1024];
+  FILE* file = res_open(path, "rb");
+  if (file) {
+    res_close(file);
+    std::snprintf(line, sizeof line, "timedemo: cannot play %s: not a ZOLT recording", path);
+  } else {
+    std::snprintf(line, sizeof line, "timedemo: cannot play %s: %s", path, std::strerror(errno));
+  }
+  app_exit(2, line);
+}
+
+// The first file named on the command line is the start object; one that cannot be read
+// has shown its message box, and the default object stands in.
+void load_start_object(const Options& options) {
+  if (options.file_count > 0 && load_object(options.files[0]) == 0) return;
+  if (load_object(DEFAULT_OBJECT) != 0) fatal_exit("");
+}
+
+// The recording: made (-record), timed (--timedemo), or played as the demo when nothing
+// says otherwise (a file named on the command line, or --no-demo).
+void start_demo(const Options& options) {
+  if (record_demo) {
+    recorder_start_recording();
+    return;
+  }
+  if (options.timedemo) {
+    loop_state.play_once = true;
+  } else if (!options.demo || options.file_count > 0 || recorder_load("DEMO.REC") != 0) {
+    return;
+  }
+  loop_state.highlight_index = -1;
+  loop_state.demo = DEMO_START;
+}
+
 }  // namespace
 
-void app_start(int argc, char** argv) {
+void app_start(const Options& options) {
   loop_state = FrameLoopState{};
   trig_tables_init();
   set_tick_rate(DEFAULT_TICK_RATE);
@@ -102,15 +146,12 @@ void app_start(int argc, char** argv) {
   setup_main_menu();
   load_pictures();
   build_catalogue(&root_menu[1 + MENU_OPEN]);
+  // Files named on the command line join the Open menu here, once the catalogue can take them.
+  if (options.timedemo) load_timed_recording(options.timedemo);
   start_display();
   loop_state.meter = FrameRateMeter{};
   if (picture_checksum(about_picture) != ABOUT_PICTURE_CHECKSUM) fatal_exit("");
-  record_demo = argc >= 2 && std::strcmp(argv[1], "-record") == 0 && mouse_present;
-  if (load_object(DEFAULT_OBJECT) != 0) fatal_exit("");
-  if (record_demo) {
-    recorder_start_recording();
-  } else if (recorder_load("DEMO.REC") == 0) {
-    loop_state.highlight_index = -1;
-    loop_state.demo = DEMO_START;
-  }
+  record_demo = options.record && mouse_present;
+  load_start_object(options);
+  start_demo(options);
 }

@@ -10,12 +10,14 @@
 #include "platform/backend.h"
 #include "platform/capture.h"
 #include "platform/display.h"
+#include "platform/gif_capture.h"
 #include "platform/headless/headless.h"
 #include "platform/input.h"
 #include "platform/internal.h"
 #include "platform/png_write.h"
 #include "platform/screenshot.h"
 #include "platform/script.h"
+#include "platform/settings.h"
 
 namespace {
 
@@ -56,13 +58,14 @@ void start_run(const PlatformConfig& config, const Backend* backend, bool keep_r
   display_reset();
   session.config = config;
   session.backend = backend;
-  session.capturing = config.capture != nullptr;
+  session.capturing = config.capture != nullptr && !capture_is_gif(config.capture);
   session.next_frame = 0;
   session.frame = 0;
   session.note[0] = '\0';
   input_reset(config, config.input != nullptr);
   if (backend == backend_headless()) headless_configure(config.fps);
   clock_restart(keep_rate);
+  gif_capture_start_run(config);
 }
 
 int open_framelog(const char* path) {
@@ -106,13 +109,18 @@ bool platform_headless() {
 }
 
 int platform_init() {
-  platform_shutdown();
   PlatformConfig config;
   char message[512];
   if (platform_env_parse(&config, environment, message, sizeof message) < 0) {
     std::fprintf(stderr, "%s\n", message);
     return -1;
   }
+  return platform_start(config);
+}
+
+int platform_start(const PlatformConfig& config) {
+  platform_shutdown();
+  char message[512];
   InputScript script;
   if (config.input && script_load(&script, config.input, message, sizeof message) < 0) {
     std::fprintf(stderr, "%s\n", message);
@@ -137,6 +145,8 @@ int platform_init() {
 
 void platform_shutdown() {
   if (!session.initialized) return;
+  gif_capture_end_run(session.backend->now_ns());
+  settings_flush(true);
   display_reset();  // closes the window
   session.backend->shutdown();
   if (session.framelog) std::fclose(session.framelog);
@@ -168,6 +178,9 @@ void session_frame_presented() {
     std::fflush(session.framelog);
   }
   capture_frame();
+  const PlatformConfig& c = session.config;
+  gif_capture_frame(display_video_memory(), display_palette(), session.frame % c.capture_every == 0,
+                    session.backend->now_ns());
 }
 
 void session_screenshot() {

@@ -5,10 +5,15 @@
 
 #include <cstdint>
 
+struct PlatformConfig;
+
 // Reads the environment and prepares the chosen backend, before any window or console
 // state changes. Returns 0, or -1 after printing one line that names the problem
 // (an invalid variable value with what it accepts, or no display for the sdl backend).
 int platform_init();
+// The same with settings already gathered (the settings file, the environment and the
+// command line laid over one another).
+int platform_start(const PlatformConfig& config);
 // Releases the backend (closes the window, flushes the frame log). Safe to call twice.
 void platform_shutdown();
 

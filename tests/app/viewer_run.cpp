@@ -24,7 +24,9 @@ std::string quote(const std::string& text) {
 
 ViewerRun run_viewer(const std::string& dir, const std::vector<std::string>& environment,
                      const std::string& args) {
-  std::string command = "cd " + quote(dir) + " && env ZOLT_VIDEO=headless ZOLT_FPS=0";
+  // The user's own settings file stays out of the runs; a test may name another.
+  std::string command = "cd " + quote(dir) + " && env ZOLT_VIDEO=headless ZOLT_FPS=0 " +
+                        quote("XDG_CONFIG_HOME=" + dir + "/.config");
   for (const std::string& assignment : environment) command += " " + quote(assignment);
   command += " " + quote(std::string(ZOLT_BINARY_DIR) + "/bin/zolt") + " " + args + " 2>&1";
   ViewerRun run;

@@ -10,7 +10,7 @@ struct ViewerRun {
 };
 
 // Runs `zolt args` in dir with the given environment assignments (NAME=value) added to
-// ZOLT_VIDEO=headless and ZOLT_FPS=0.
+// ZOLT_VIDEO=headless, ZOLT_FPS=0 and a settings folder dir/.config (not the user's).
 ViewerRun run_viewer(const std::string& dir, const std::vector<std::string>& environment,
                      const std::string& args = "");
 // The built data directory copied into a fresh temporary folder (so a test may change it).

@@ -8,9 +8,11 @@
 #include <thread>
 
 #include "platform/backend.h"
+#include "platform/gif_capture.h"
 #include "platform/input.h"
 #include "platform/pacer.h"
 #include "platform/pixel_convert.h"
+#include "platform/settings.h"
 #include "platform/view_fit.h"
 
 namespace {
@@ -20,6 +22,9 @@ constexpr int PICTURE_H = 200;
 constexpr int REFRESH_RATE = 70;
 constexpr const char* TITLE = "ZOLT";
 constexpr const char* TITLE_CAPTURED = "ZOLT - mouse captured (Ctrl+F10 releases)";
+constexpr const char* TITLE_RECORDING = "ZOLT - recording GIF (Ctrl+Alt+F5 stops)";
+constexpr const char* TITLE_BOTH =
+    "ZOLT - recording GIF (Ctrl+Alt+F5 stops) - mouse captured (Ctrl+F10 releases)";
 
 struct SdlState {
   PlatformConfig config;
@@ -35,6 +40,8 @@ struct SdlState {
   bool lut_valid = false;
   bool captured = false;
   bool fullscreen = false;
+  bool recording = false;  // the title says the window is being recorded
+  bool settled = false;    // the first frame is shown: later moves and resizes are the user's
   uint16_t buttons = 0;
   double rel_x = 0, rel_y = 0;  // driver units not yet passed on in captured mode
   Pacer frame_pacer;
@@ -111,7 +118,7 @@ void close_display() {
   }
   sdl.renderer = nullptr;
   sdl.window = nullptr;
-  sdl.captured = sdl.fullscreen = false;
+  sdl.captured = sdl.fullscreen = sdl.recording = sdl.settled = false;
   sdl.lut_valid = false;
 }
 
@@ -128,13 +135,35 @@ SDL_Renderer* create_renderer(SDL_Window* window) {
   return r ? r : SDL_CreateRenderer(window, -1, 0);
 }
 
+void set_capture(bool on);
+
+// A place the settings remember is used while it still shows on one of the displays.
+bool on_a_display(const SDL_Rect& place) {
+  for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+    SDL_Rect bounds;
+    if (SDL_GetDisplayBounds(i, &bounds) == 0 && SDL_HasIntersection(&place, &bounds)) return true;
+  }
+  return false;
+}
+
 // A window that cannot open ends the run through its normal path, after saying why.
 void open_display() {
   if (!sdl.video || sdl.window) return;
-  int scale = sdl.config.scale;
-  sdl.window =
-      SDL_CreateWindow(TITLE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, PICTURE_W * scale,
-                       240 * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  const PlatformConfig& c = sdl.config;
+  SDL_Rect place{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, PICTURE_W * c.scale,
+                 240 * c.scale};
+  if (c.window_width > 0 && c.window_height > 0) {
+    place.w = c.window_width;
+    place.h = c.window_height;
+  }
+  if (c.window_placed && on_a_display(SDL_Rect{c.window_x, c.window_y, place.w, place.h})) {
+    place.x = c.window_x;
+    place.y = c.window_y;
+  }
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (c.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  sdl.window = SDL_CreateWindow(TITLE, place.x, place.y, place.w, place.h, flags);
+  sdl.fullscreen = c.fullscreen;
   if (sdl.window) sdl.renderer = create_renderer(sdl.window);
   if (sdl.renderer) {
     sdl.picture = SDL_CreateTexture(sdl.renderer, SDL_PIXELFORMAT_ARGB8888,
@@ -151,6 +180,7 @@ void open_display() {
   SDL_SetRenderDrawColor(sdl.renderer, 0, 0, 0, 255);
   SDL_RenderClear(sdl.renderer);
   SDL_RenderPresent(sdl.renderer);
+  if (c.mouse_capture) set_capture(true);
 }
 
 // The sharp filter's intermediate picture: 320x200 enlarged by whole factors.
@@ -213,11 +243,15 @@ void upload_picture() {
 
 void pump();
 
+void update_title();
+
 void present() {
   if (!sdl.picture) return;
   upload_picture();
   draw();
   pump();
+  if (sdl.recording != gif_capture_recording()) update_title();
+  sdl.settled = true;
 }
 
 void frame_done() {
@@ -236,12 +270,21 @@ void window_size(int* w, int* h) {
   if (sdl.window) SDL_GetWindowSize(sdl.window, w, h);
 }
 
+// "ZOLT", and what the window is doing with the mouse and the recorder.
+void update_title() {
+  sdl.recording = gif_capture_recording();
+  const char* title = sdl.recording ? (sdl.captured ? TITLE_BOTH : TITLE_RECORDING)
+                                    : (sdl.captured ? TITLE_CAPTURED : TITLE);
+  if (sdl.window) SDL_SetWindowTitle(sdl.window, title);
+}
+
 void set_capture(bool on) {
   if (!sdl.window) return;
   sdl.captured = on && SDL_SetRelativeMouseMode(SDL_TRUE) == 0;
   if (!sdl.captured) SDL_SetRelativeMouseMode(SDL_FALSE);
   SDL_SetWindowGrab(sdl.window, sdl.captured ? SDL_TRUE : SDL_FALSE);
-  SDL_SetWindowTitle(sdl.window, sdl.captured ? TITLE_CAPTURED : TITLE);
+  update_title();
+  if (sdl.settled) settings_set_mouse_capture(sdl.captured);  // the user's, not the start's
   sdl.rel_x = sdl.rel_y = 0;
 }
 
@@ -249,6 +292,17 @@ void toggle_fullscreen() {
   if (!sdl.window) return;
   sdl.fullscreen = !sdl.fullscreen;
   SDL_SetWindowFullscreen(sdl.window, sdl.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  settings_set_fullscreen(sdl.fullscreen);
+}
+
+// A window the user moved or resized is remembered; the fullscreen one is not the window.
+void note_window_change() {
+  if (!sdl.window || !sdl.settled || sdl.fullscreen) return;
+  int x, y, w, h;
+  SDL_GetWindowPosition(sdl.window, &x, &y);
+  SDL_GetWindowSize(sdl.window, &w, &h);
+  settings_set_window_position(x, y);
+  settings_set_window_size(w, h);
 }
 
 // The keys the window keeps for itself; true when the key was one of them.
@@ -257,12 +311,17 @@ bool handle_window_key(const SDL_KeyboardEvent& key) {
   bool ctrl = (key.keysym.mod & KMOD_CTRL) != 0;
   bool alt = (key.keysym.mod & KMOD_ALT) != 0;
   bool enter = k == SDLK_RETURN || k == SDLK_KP_ENTER;
-  bool screenshot = k == SDLK_F12 || (ctrl && k == SDLK_F5);
+  bool screenshot = k == SDLK_F12 || (ctrl && !alt && k == SDLK_F5);
+  bool record = ctrl && alt && k == SDLK_F5;
   bool fullscreen = k == SDLK_F11 || (alt && enter);
   bool capture = ctrl && k == SDLK_F10;
-  if (!screenshot && !fullscreen && !capture) return false;
+  if (!screenshot && !record && !fullscreen && !capture) return false;
   if (key.repeat) return true;
   if (screenshot) session_screenshot();
+  if (record) {
+    gif_capture_toggle(now_ns());
+    update_title();
+  }
   if (fullscreen) toggle_fullscreen();
   if (capture) set_capture(!sdl.captured);
   return true;
@@ -374,6 +433,10 @@ void on_window(const SDL_WindowEvent& w) {
     case SDL_WINDOWEVENT_SIZE_CHANGED:
       draw();
       break;
+    case SDL_WINDOWEVENT_RESIZED:
+    case SDL_WINDOWEVENT_MOVED:
+      note_window_change();
+      break;
     default:
       break;
   }
@@ -381,6 +444,7 @@ void on_window(const SDL_WindowEvent& w) {
 
 void pump() {
   if (!sdl.video) return;
+  settings_flush(false);
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
