@@ -43,7 +43,8 @@ const ValueOption VALUE_OPTIONS[] = {
     {"--capture", "PATTERN", "Recording",
      "write the frames as PNG files (shots/f%05d.png) or into one animated GIF (run.gif)  "
      "[ZOLT_CAPTURE]"},
-    {"--capture-every", "N", "Recording", "capture every Nth frame (default 1) [ZOLT_CAPTURE_EVERY]"},
+    {"--capture-every", "N", "Recording",
+     "capture every Nth frame (default 1) [ZOLT_CAPTURE_EVERY]"},
     {"--framelog", "FILE", "Recording",
      "one line per frame: its number, the CRCs of picture and palette, the view  "
      "[ZOLT_FRAMELOG]"},
@@ -167,10 +168,10 @@ void define(CLI::App& app, Parsed& p) {
       app.add_flag("--fullscreen", p.fullscreen, "start fullscreen [ZOLT_FULLSCREEN=1]")
           ->group("Display");
   CLI::Option* window =
-      app.add_flag("--window", p.window, "start in a window [ZOLT_FULLSCREEN=0]")
-          ->group("Display");
+      app.add_flag("--window", p.window, "start in a window [ZOLT_FULLSCREEN=0]")->group("Display");
   full->excludes(window);
-  app.add_flag("--no-mouse", p.no_mouse, "run as if no mouse answered: the demo plays [ZOLT_MOUSE=0]")
+  app.add_flag("--no-mouse", p.no_mouse,
+               "run as if no mouse answered: the demo plays [ZOLT_MOUSE=0]")
       ->group("Input");
   app.add_flag("--no-demo", p.no_demo, "do not play DEMO.REC at start [ZOLT_DEMO=0]")
       ->group("Running");
@@ -221,12 +222,14 @@ int collect(const Parsed& p, Options* o, char* message, size_t size) {
   o->demo = !p.no_demo;
   o->demo_given = p.no_demo;
   if (p.timedemo_option->count()) {
-    if (o->record) return refuse(message, size, "zolt: %s cannot be used with -record", "--timedemo");
+    if (o->record)
+      return refuse(message, size, "zolt: %s cannot be used with -record", "--timedemo");
     o->timedemo = copy_text(p.timedemo.empty() ? DEFAULT_TIMEDEMO : p.timedemo);
     o->timedemo_given = true;
   }
   if (p.config_option->count()) {
-    if (p.config.empty()) return refuse(message, size, "zolt: --config: expected %s, got \"\"", "a file name");
+    if (p.config.empty())
+      return refuse(message, size, "zolt: --config: expected %s, got \"\"", "a file name");
     o->config = copy_text(p.config);
     o->config_given = true;
   }
@@ -280,13 +283,14 @@ int options_parse(int argc, char** argv, Options* options, char* message, size_t
     return OPTIONS_DONE;
   }
   for (const std::string& extra : app.remaining()) {
+    if (extra == "--") continue;  // CLI11 hands back the end-of-options mark
     return refuse(message, size, "zolt: unknown option %s (see zolt --help)", extra);
   }
   return collect(parsed, options, message, size);
 }
 
-int options_environment(Options* options, const char* (*lookup)(const char* name),
-                        char* message, size_t size) {
+int options_environment(Options* options, const char* (*lookup)(const char* name), char* message,
+                        size_t size) {
   auto get = [&](const char* name) -> const char* {
     const char* value = lookup(name);
     return value && *value ? value : nullptr;

@@ -17,11 +17,11 @@ struct PlatformOption {
 };
 
 struct Options {
-  bool record = false;           // -record as the first argument
-  bool demo = true;              // false: --no-demo or ZOLT_DEMO=0
-  char* timedemo = nullptr;      // --timedemo [FILE] or ZOLT_TIMEDEMO: the recording to time
-  char* config = nullptr;        // --config FILE or ZOLT_CONFIG: the settings file
-  bool demo_given = false;       // the three above came from the command line
+  bool record = false;       // -record as the first argument
+  bool demo = true;          // false: --no-demo or ZOLT_DEMO=0
+  char* timedemo = nullptr;  // --timedemo [FILE] or ZOLT_TIMEDEMO: the recording to time
+  char* config = nullptr;    // --config FILE or ZOLT_CONFIG: the settings file
+  bool demo_given = false;   // the three above came from the command line
   bool timedemo_given = false;
   bool config_given = false;
   int file_count = 0;  // objects to open; the first is the start object
@@ -31,9 +31,9 @@ struct Options {
 };
 
 enum OptionsStatus {
-  OPTIONS_RUN = 0,    // start the viewer
-  OPTIONS_DONE = 1,   // --help or --version was printed: exit with status 0
-  OPTIONS_BAD = -1,   // one line in message: exit with status 2
+  OPTIONS_RUN = 0,   // start the viewer
+  OPTIONS_DONE = 1,  // --help or --version was printed: exit with status 0
+  OPTIONS_BAD = -1,  // one line in message: exit with status 2
 };
 
 // Reads the command line into options (which it owns until options_free).
@@ -41,8 +41,8 @@ int options_parse(int argc, char** argv, Options* options, char* message, size_t
 // The variables of the options that are not the platform's (ZOLT_DEMO, ZOLT_TIMEDEMO,
 // ZOLT_CONFIG), where the command line left them unset. Returns 0, or -1 with one line in
 // message naming the variable and what it takes.
-int options_environment(Options* options, const char* (*lookup)(const char* name),
-                        char* message, size_t size);
+int options_environment(Options* options, const char* (*lookup)(const char* name), char* message,
+                        size_t size);
 // Lays the platform options over config (their values were checked when parsed).
 void options_apply(const Options& options, PlatformConfig* config);
 void options_free(Options* options);

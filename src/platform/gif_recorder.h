@@ -27,8 +27,8 @@ struct GifRecorder {
 };
 
 struct GifRecording {
-  uint32_t frames = 0;   // frames in the GIF
-  uint32_t dropped = 0;  // frames the full queue turned away
+  uint32_t frames = 0;      // frames in the GIF
+  uint32_t dropped = 0;     // frames the full queue turned away
   uint32_t hundredths = 0;  // the delays' sum
   int error = 0;            // errno of a failed write, 0 when the GIF is whole
 };

@@ -77,8 +77,8 @@ int put_header(GifWriter* w, const uint8_t* palette6) {
   ColorMapObject map{256, 8, false, colours};
   static const GifByteType LOOP[3] = {1, 0, 0};  // sub-block 1: repeat count 0, for ever
   EGifSetGifVersion(w->gif, true);
-  if (EGifPutScreenDesc(w->gif, gif_width(w->scale), gif_height(w->scale, w->aspect), 8, 0,
-                        &map) == GIF_ERROR ||
+  if (EGifPutScreenDesc(w->gif, gif_width(w->scale), gif_height(w->scale, w->aspect), 8, 0, &map) ==
+          GIF_ERROR ||
       EGifPutExtensionLeader(w->gif, APPLICATION_EXT_FUNC_CODE) == GIF_ERROR ||
       EGifPutExtensionBlock(w->gif, 11, "NETSCAPE2.0") == GIF_ERROR ||
       EGifPutExtensionBlock(w->gif, 3, LOOP) == GIF_ERROR ||
@@ -183,7 +183,7 @@ int gif_writer_close(GifWriter* writer) {
   if (!w->file) return -1;
   int error = 0;
   const bool whole = w->frames > 0 && !w->failed;
-  if (!whole) w->failed = true;  // nothing more reaches the file
+  if (!whole) w->failed = true;   // nothing more reaches the file
   EGifCloseFile(w->gif, &error);  // writes the trailer when all went well; frees giflib's state
   w->gif = nullptr;
   int status = whole && flush(w) == 0 ? 0 : -1;

@@ -108,8 +108,8 @@ char* read_line(char* out, int room, void* stream) {
   if (r->pos >= doc.size) return nullptr;
   const char* begin = doc.text + r->pos;
   const void* nl = std::memchr(begin, '\n', doc.size - r->pos);
-  size_t length = nl ? static_cast<size_t>(static_cast<const char*>(nl) - begin) + 1
-                     : doc.size - r->pos;
+  size_t length =
+      nl ? static_cast<size_t>(static_cast<const char*>(nl) - begin) + 1 : doc.size - r->pos;
   r->pos += length;
   ++r->line;
   bool whole = length < static_cast<size_t>(room) && length <= INI_DOC_MAX_LINE &&

@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr size_t MAX_FILE_BYTES = 65536;  // far more than any settings file needs
+constexpr size_t MAX_FILE_BYTES = 65536;    // far more than any settings file needs
 constexpr uint64_t REST_NS = 500000000ull;  // a window drag comes as a burst of changes
 constexpr int MAX_WINDOW = 16384;
 constexpr int MAX_PLACE = 100000;
@@ -341,8 +341,9 @@ int settings_load(const char* path, PlatformConfig* config, char* message, size_
   size_t length = 0;
   int r = read_bytes(path, &text, &length, message, size);
   if (r < 0) return -1;
-  int status = r == 1 ? ini_doc_set_text(&settings.doc, NEW_FILE_HEADER, std::strlen(NEW_FILE_HEADER))
-                      : ini_doc_set_text(&settings.doc, text, length);
+  int status = r == 1
+                   ? ini_doc_set_text(&settings.doc, NEW_FILE_HEADER, std::strlen(NEW_FILE_HEADER))
+                   : ini_doc_set_text(&settings.doc, text, length);
   mem_free(text);
   if (status < 0) return std::snprintf(message, size, "%s: out of memory", path), -1;
   PlatformConfig c = *config;
