@@ -141,9 +141,8 @@ TEST(Options, BadValuesNameTheOptionAndWhatItTakes) {
 }
 
 TEST(Options, HelpAndVersionComeFirst) {
-  for (std::vector<std::string> args : {std::vector<std::string>{"--help"},
-                                        {"--scale", "99", "--version"},
-                                        {"--foo", "--help"}}) {
+  for (std::vector<std::string> args :
+       {std::vector<std::string>{"--help"}, {"--scale", "99", "--version"}, {"--foo", "--help"}}) {
     testing::internal::CaptureStdout();
     Parse p = parse(args);
     const std::string printed = testing::internal::GetCapturedStdout();
@@ -219,12 +218,12 @@ TEST(Options, OptionBeatsVariableBeatsFileBeatsDefault) {
   options_apply(p.options, &c);
   options_free(&p.options);
   settings_close();
-  EXPECT_EQ(c.fps, 60);                        // option
-  EXPECT_FALSE(c.fullscreen);                  // option over the file
-  EXPECT_EQ(c.filter, ScaleFilter::NEAREST);   // environment over the file
-  EXPECT_EQ(c.scale, 2);                       // file
-  EXPECT_EQ(c.window_width, 1000);             // the stored window, as no scale was given
-  EXPECT_EQ(c.gif_scale, 2);                   // default
+  EXPECT_EQ(c.fps, 60);                       // option
+  EXPECT_FALSE(c.fullscreen);                 // option over the file
+  EXPECT_EQ(c.filter, ScaleFilter::NEAREST);  // environment over the file
+  EXPECT_EQ(c.scale, 2);                      // file
+  EXPECT_EQ(c.window_width, 1000);            // the stored window, as no scale was given
+  EXPECT_EQ(c.gif_scale, 2);                  // default
 
   p = parse({"--scale", "4"});
   options_apply(p.options, &c);

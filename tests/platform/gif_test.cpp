@@ -30,7 +30,8 @@ Picture picture(int number, bool own_palette = false) {
   for (int y = 0; y < 200; ++y) {
     for (int x = 0; x < 320; ++x) p.pixels[y * 320 + x] = static_cast<uint8_t>(x + 3 * y + number);
   }
-  for (int i = 0; i < 768; ++i) p.palette[i] = static_cast<uint8_t>((i + (own_palette ? 7 : 0)) % 64);
+  for (int i = 0; i < 768; ++i)
+    p.palette[i] = static_cast<uint8_t>((i + (own_palette ? 7 : 0)) % 64);
   return p;
 }
 
@@ -76,7 +77,8 @@ TEST(GifWriter, FramesComeBackExactlyAtEveryScaleAndShape) {
       int wrong = 0;
       for (int y = 0; y < c.height; ++y) {
         for (int x = 0; x < c.width; ++x) {
-          wrong += f.indices[size_t(y) * c.width + x] != expected_index(frames[i], x, y, c.scale, c.aspect);
+          wrong += f.indices[size_t(y) * c.width + x] !=
+                   expected_index(frames[i], x, y, c.scale, c.aspect);
         }
       }
       EXPECT_EQ(wrong, 0) << "frame " << i;
@@ -131,8 +133,7 @@ TEST(GifRecorder, SamplesTheScreenAtMostEveryTwoHundredths) {
     std::vector<int> delays;
   } cases[] = {
       // 70 a second: the frame on screen at every 0.02 s, five of each seven.
-      {"70 fps", every(1000.0 / 70, 8), 8 * 1000 * MS / 70, {0, 1, 2, 4, 5, 7},
-       {2, 2, 2, 2, 2, 2}},
+      {"70 fps", every(1000.0 / 70, 8), 8 * 1000 * MS / 70, {0, 1, 2, 4, 5, 7}, {2, 2, 2, 2, 2, 2}},
       // 50 a second and slower: every frame, each for the time it was shown.
       {"50 fps", every(20, 5), 100 * MS, {0, 1, 2, 3, 4}, {2, 2, 2, 2, 2}},
       {"35 fps", every(1000.0 / 35, 4), 4 * 1000 * MS / 35, {0, 1, 2, 3}, {3, 3, 3, 3}},

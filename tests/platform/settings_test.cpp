@@ -26,8 +26,7 @@ std::string text_of(const std::string& path) {
   return std::string(bytes.begin(), bytes.end());
 }
 
-std::string set(const std::string& text, const char* section, const char* key,
-                const char* value) {
+std::string set(const std::string& text, const char* section, const char* key, const char* value) {
   IniDoc doc;
   EXPECT_EQ(ini_doc_set_text(&doc, text.data(), text.size()), 0);
   EXPECT_EQ(ini_doc_set(&doc, section, key, value), 0);
@@ -45,8 +44,7 @@ TEST(IniDoc, ChangesOnlyTheValueAndKeepsTheRest) {
   } cases[] = {
       // The value is replaced where inih reads it; blanks, comments and case stay.
       {"# mine\n[display]\nscale = 3\nfullscreen = false ; was true\nfoo = bar\n", "display",
-       "fullscreen",
-       "# mine\n[display]\nscale = 3\nfullscreen = true ; was true\nfoo = bar\n"},
+       "fullscreen", "# mine\n[display]\nscale = 3\nfullscreen = true ; was true\nfoo = bar\n"},
       {"[Display]\n  FullScreen:no\n", "display", "fullscreen", "[Display]\n  FullScreen:true\n"},
       {"[display]\nfullscreen=\n", "display", "fullscreen", "[display]\nfullscreen=true\n"},
       // The last line setting a key is the one inih keeps.
@@ -55,8 +53,7 @@ TEST(IniDoc, ChangesOnlyTheValueAndKeepsTheRest) {
       // A missing key goes at the end of its section, before the next one.
       {"[display]\nscale = 3\n\n; old\n[mouse]\ncapture = no\n", "display", "fullscreen",
        "[display]\nscale = 3\nfullscreen = true\n\n; old\n[mouse]\ncapture = no\n"},
-      {"[display]\n[mouse]\n", "display", "fullscreen",
-       "[display]\nfullscreen = true\n[mouse]\n"},
+      {"[display]\n[mouse]\n", "display", "fullscreen", "[display]\nfullscreen = true\n[mouse]\n"},
       // After a value that goes on over indented lines, not inside it.
       {"[display]\nnote = one\n  two\n", "display", "fullscreen",
        "[display]\nnote = one\n  two\nfullscreen = true\n"},
@@ -130,8 +127,7 @@ TEST_F(SettingsTest, DamagedLinesWarnOnceGiveDefaultsAndKeepTheFile) {
        "zolt.conf:2: scale: expected a whole number from 1 to 8, got \"9\"", 35},
       {"[display]\nfps = 35\nfullscreen = maybe\n",
        "zolt.conf:3: fullscreen: expected true or false, got \"maybe\"", 35},
-      {"[window]\nwidth = 0\n", "zolt.conf:2: width: expected a whole number from 1 to 16384",
-       70},
+      {"[window]\nwidth = 0\n", "zolt.conf:2: width: expected a whole number from 1 to 16384", 70},
       {"[display]\nfps = 35\nscale 2\n", "zolt.conf:3: not a setting", 35},
       {"[display\nfps = 35\n", "zolt.conf:1: not a setting", 70},  // fps outside [display]
       {"[display]\nfps = 35\n" + long_line, "zolt.conf:3: line too long", 35},
@@ -183,8 +179,7 @@ TEST_F(SettingsTest, FilesThatAreNotSettingsGiveOneLineAndDefaults) {
 }
 
 TEST_F(SettingsTest, WritesTheWindowsChangesKeepingTheUsersText) {
-  const std::string mine =
-      "# my settings\n[display]\nscale = 4   ; big\n[future]\nkey = kept\n";
+  const std::string mine = "# my settings\n[display]\nscale = 4   ; big\n[future]\nkey = kept\n";
   ASSERT_EQ(load(mine).status, 0);
   settings_set_window_size(1000, 700);
   settings_flush(false);
