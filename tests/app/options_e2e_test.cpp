@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -37,9 +38,9 @@ std::string frames_only(const std::string& log) {
 // A DEMO.REC holding the first frames of another.
 std::string first_frames(const std::string& demo, int frames) {
   auto count_at = [&](size_t at) {
-    return static_cast<int>(static_cast<uint8_t>(demo[at]) | static_cast<uint8_t>(demo[at + 1]) << 8 |
-                            static_cast<uint8_t>(demo[at + 2]) << 16 |
-                            static_cast<uint8_t>(demo[at + 3]) << 24);
+    return static_cast<int>(
+        static_cast<uint8_t>(demo[at]) | static_cast<uint8_t>(demo[at + 1]) << 8 |
+        static_cast<uint8_t>(demo[at + 2]) << 16 | static_cast<uint8_t>(demo[at + 3]) << 24);
   };
   const int nx = count_at(4);
   const int ny = count_at(8 + 2 * nx);
@@ -87,7 +88,9 @@ TEST_F(OptionsRun, TimedDemoThatCannotPlayOrIsStopped) {
     int status;
     const char* output;
   } cases[] = {
-      {"--timedemo nothing.rec", {}, 2,
+      {"--timedemo nothing.rec",
+       {},
+       2,
        "timedemo: cannot play nothing.rec: No such file or directory\n"},
       {"--timedemo BAD.REC", {}, 2, "timedemo: cannot play BAD.REC: not a ZOLT recording\n"},
       {"", {"ZOLT_TIMEDEMO=BAD.REC"}, 2, "timedemo: cannot play BAD.REC: not a ZOLT recording\n"},
@@ -138,9 +141,9 @@ TEST_F(OptionsRun, CaptureGifHoldsTheCapturedFramesWithTheirTimes) {
 }
 
 TEST_F(OptionsRun, FilesOnTheCommandLine) {
-  ASSERT_EQ(run_viewer(dir_, {"ZOLT_FRAMES=20", "ZOLT_FRAMELOG=default.log"}, "--no-demo")
-                .exit_status,
-            0);
+  ASSERT_EQ(
+      run_viewer(dir_, {"ZOLT_FRAMES=20", "ZOLT_FRAMELOG=default.log"}, "--no-demo").exit_status,
+      0);
   // DEMO.REC is there, but a user who names a file wants to see it.
   ViewerRun opened =
       run_viewer(dir_, {"ZOLT_FRAMES=20", "ZOLT_FRAMELOG=die.log"}, "geo/DIE.GEO gem/KNOT.GEM");
@@ -182,16 +185,17 @@ TEST_F(OptionsRun, ADamagedSettingsFileGetsOneLineAndTheRunGoesOn) {
   write("mine.conf", "[display]\nscale = 99\nfps = 35\n");
   ViewerRun run = run_viewer(dir_, {"ZOLT_FRAMES=3"}, "--config mine.conf --no-demo");
   EXPECT_EQ(run.exit_status, 0);
-  EXPECT_EQ(run.output.rfind(
-                "mine.conf:2: scale: expected a whole number from 1 to 8, got \"99\"\n", 0),
-            0u)
+  EXPECT_EQ(
+      run.output.rfind("mine.conf:2: scale: expected a whole number from 1 to 8, got \"99\"\n", 0),
+      0u)
       << run.output;
   EXPECT_EQ(file("mine.conf"), "[display]\nscale = 99\nfps = 35\n");
 }
 
 TEST_F(OptionsRun, BadCommandLinesStopBeforeAnyWindow) {
   for (const char* args : {"--foo", "--scale 0", "--gif-aspect 1:1", "--window --fullscreen"}) {
-    ViewerRun run = run_viewer(dir_, {"ZOLT_VIDEO=sdl", "DISPLAY="}, std::string(args) + " --framelog f.log");
+    ViewerRun run =
+        run_viewer(dir_, {"ZOLT_VIDEO=sdl", "DISPLAY="}, std::string(args) + " --framelog f.log");
     EXPECT_EQ(run.exit_status, 2) << args;
     EXPECT_EQ(count_lines(run.output), 1) << run.output;
     EXPECT_EQ(run.output.rfind("zolt: ", 0), 0u) << run.output;
@@ -200,6 +204,34 @@ TEST_F(OptionsRun, BadCommandLinesStopBeforeAnyWindow) {
   ViewerRun bad_variable = run_viewer(dir_, {"ZOLT_DEMO=2"});
   EXPECT_EQ(bad_variable.exit_status, 1) << "a variable keeps its status";
   EXPECT_EQ(bad_variable.output, "ZOLT_DEMO: expected 0 (no demo) or 1, got \"2\"\n");
+}
+
+// The help and the man page name the same options and variables.
+TEST(Help, MatchesTheManPage) {
+  ViewerRun help = run_viewer(ZOLT_RUN_DIR, {}, "--help");
+  ASSERT_EQ(help.exit_status, 0);
+  std::string man = read_file(std::string(ZOLT_SOURCE_DIR) + "/docs/zolt.6");
+  ASSERT_FALSE(man.empty());
+  for (size_t at; (at = man.find("\\-")) != std::string::npos;) man.replace(at, 2, "-");
+  auto names = [](const std::string& text) {
+    std::set<std::string> found;
+    const std::regex name("(--?[a-z][a-z0-9-]*[a-z0-9]|ZOLT_[A-Z_]+)");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), name);
+         it != std::sregex_iterator(); ++it) {
+      found.insert(it->str());
+    }
+    return found;
+  };
+  std::set<std::string> in_help = names(help.output);
+  std::set<std::string> in_man = names(man);
+  for (const std::string& n : in_help) EXPECT_TRUE(in_man.count(n)) << n << " is not in zolt.6";
+  for (const std::string& n : in_man) {
+    if (n.rfind("--", 0) == 0 || n.rfind("ZOLT_", 0) == 0) {
+      EXPECT_TRUE(in_help.count(n)) << n << " is not in --help";
+    }
+  }
+  EXPECT_TRUE(in_help.count("-record"));
+  EXPECT_GT(in_help.size(), 30u);
 }
 
 }  // namespace
