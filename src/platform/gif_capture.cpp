@@ -92,7 +92,7 @@ void gif_capture_start_run(const PlatformConfig& config) {
   gifs.aspect = config.gif_aspect;
   gifs.screenshots = config.screenshots;
   gifs.capture_path = nullptr;
-  if (!config.capture || !capture_is_gif(config.capture)) return;
+  if (!config.capture || !is_gif_path(config.capture)) return;
   FILE* file = std::fopen(config.capture, "wb");
   if (!file) {
     std::fprintf(stderr, "ZOLT_CAPTURE: cannot write %s: %s\n", config.capture,

@@ -23,9 +23,9 @@ bool parse_whole(const char* text, uint64_t lo, uint64_t hi, uint64_t* out) {
   return true;
 }
 
-bool capture_is_gif(const char* capture) {
-  size_t length = capture ? std::strlen(capture) : 0;
-  return length > 4 && strcasecmp(capture + length - 4, ".gif") == 0;
+bool is_gif_path(const char* name) {
+  size_t length = name ? std::strlen(name) : 0;
+  return length > 4 && strcasecmp(name + length - 4, ".gif") == 0;
 }
 
 namespace {
@@ -112,7 +112,7 @@ bool set_framelog(PlatformConfig* c, const char* v) {
 // A GIF name is used as it stands; a PNG pattern must hold one frame number.
 bool set_capture(PlatformConfig* c, const char* v) {
   c->capture = v;
-  if (capture_is_gif(v)) return !std::strchr(v, '%');
+  if (is_gif_path(v)) return !std::strchr(v, '%');
   return capture_pattern_check(v) == 0;
 }
 

@@ -53,5 +53,6 @@ int platform_option_apply(PlatformConfig* config, const char* option, const char
 // where the value came from in the message (a line of the settings file).
 int platform_setting_apply(PlatformConfig* config, const char* variable, const char* label,
                            const char* value, char* message, size_t message_size);
-// True when a capture name asks for one animated GIF instead of numbered PNG files.
-bool capture_is_gif(const char* capture);
+// True for a name ending in .gif (in any case): a capture name that asks for one animated
+// GIF instead of numbered PNG files.
+bool is_gif_path(const char* name);

@@ -58,7 +58,7 @@ void start_run(const PlatformConfig& config, const Backend* backend, bool keep_r
   display_reset();
   session.config = config;
   session.backend = backend;
-  session.capturing = config.capture != nullptr && !capture_is_gif(config.capture);
+  session.capturing = config.capture != nullptr && !is_gif_path(config.capture);
   session.next_frame = 0;
   session.frame = 0;
   session.note[0] = '\0';
