@@ -1,4 +1,4 @@
-// The run's GIF recordings: the window's (Ctrl+Alt+F5) and the capture GIF.
+// The run's GIF recordings: the window's (Ctrl+Alt+F5, Shift+F12) and the capture GIF.
 #include "platform/gif_capture.h"
 
 #include <cerrno>

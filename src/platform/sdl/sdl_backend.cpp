@@ -22,9 +22,9 @@ constexpr int PICTURE_H = 200;
 constexpr int REFRESH_RATE = 70;
 constexpr const char* TITLE = "ZOLT";
 constexpr const char* TITLE_CAPTURED = "ZOLT - mouse captured (Ctrl+F10 releases)";
-constexpr const char* TITLE_RECORDING = "ZOLT - recording GIF (Ctrl+Alt+F5 stops)";
+constexpr const char* TITLE_RECORDING = "ZOLT - recording GIF (Shift+F12 stops)";
 constexpr const char* TITLE_BOTH =
-    "ZOLT - recording GIF (Ctrl+Alt+F5 stops) - mouse captured (Ctrl+F10 releases)";
+    "ZOLT - recording GIF (Shift+F12 stops) - mouse captured (Ctrl+F10 releases)";
 
 struct SdlState {
   PlatformConfig config;
@@ -311,8 +311,10 @@ bool handle_window_key(const SDL_KeyboardEvent& key) {
   bool ctrl = (key.keysym.mod & KMOD_CTRL) != 0;
   bool alt = (key.keysym.mod & KMOD_ALT) != 0;
   bool enter = k == SDLK_RETURN || k == SDLK_KP_ENTER;
-  bool screenshot = k == SDLK_F12 || (ctrl && !alt && k == SDLK_F5);
-  bool record = ctrl && alt && k == SDLK_F5;
+  bool shift = (key.keysym.mod & KMOD_SHIFT) != 0;
+  // Linux desktops keep Ctrl+Alt+F5 for their text consoles: Shift+F12 records there.
+  bool record = (ctrl && alt && k == SDLK_F5) || (shift && k == SDLK_F12);
+  bool screenshot = (k == SDLK_F12 && !record) || (ctrl && !alt && k == SDLK_F5);
   bool fullscreen = k == SDLK_F11 || (alt && enter);
   bool capture = ctrl && k == SDLK_F10;
   if (!screenshot && !record && !fullscreen && !capture) return false;
