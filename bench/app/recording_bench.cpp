@@ -12,9 +12,9 @@
 
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "app/app.h"
@@ -122,7 +122,8 @@ void BM_GifEncodeFrame(benchmark::State& state) {
   double encode = 0, copying = 0;
   for (auto _ : state) {
     const auto start = Clock::now();
-    if (gif_writer_frame(&writer, frame.data(), palette.data(), 2) != 0) state.SkipWithError("write");
+    if (gif_writer_frame(&writer, frame.data(), palette.data(), 2) != 0)
+      state.SkipWithError("write");
     encode += seconds_since(start);
     const auto middle = Clock::now();
     std::memcpy(copy.data(), frame.data(), copy.size());
