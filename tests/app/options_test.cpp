@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/mem.h"
 #include "platform/settings.h"
 #include "support/scratch_dir.h"
 
@@ -201,6 +202,27 @@ TEST(Options, TheirVariablesAndTheOptionWins) {
   EXPECT_EQ(options_environment(&p.options, fake_lookup, message, sizeof message), -1);
   EXPECT_STREQ(message, "ZOLT_TIMEDEMO: cannot be used with -record");
   options_free(&p.options);
+}
+
+TEST(Options, OutOfMemoryIsOneLineAndLeavesNothing) {
+  const std::vector<std::string> args = {"--scale", "2",     "--timedemo", "--config",
+                                         "c.conf",  "a.geo", "b.geo"};
+  const long live = mem_live_blocks();
+  const long before = mem_allocation_count();
+  Parse p = parse(args);
+  ASSERT_EQ(p.status, OPTIONS_RUN);
+  const long needed = mem_allocation_count() - before;
+  options_free(&p.options);
+  ASSERT_EQ(mem_live_blocks(), live);
+  for (long n = 1; n <= needed; ++n) {
+    mem_fail_at(n);
+    p = parse(args);
+    mem_fail_at(0);
+    EXPECT_EQ(p.status, OPTIONS_BAD) << n;
+    EXPECT_EQ(p.message, "zolt: out of memory") << n;
+    options_free(&p.options);
+    EXPECT_EQ(mem_live_blocks(), live) << n;
+  }
 }
 
 // The settings file, then the environment, then the command line.

@@ -32,7 +32,8 @@ std::string output_of(const std::string& command) {
   if (FILE* pipe = popen(command.c_str(), "r")) {
     std::array<char, 256> buffer;
     size_t got;
-    while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) text.append(buffer.data(), got);
+    while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+      text.append(buffer.data(), got);
     pclose(pipe);
   }
   return text;
@@ -50,8 +51,8 @@ TEST(OptionsWindow, RecordsAGifAndRemembersFullscreen) {
                   "echo $! > " + dir + "/xvfb.pid"),
             0);
   pause_ms(1500);
-  const std::string env = "DISPLAY=" + display + " ZOLT_VIDEO=sdl XDG_CONFIG_HOME=" + dir + "/config" +
-                          " ZOLT_SCREENSHOTS=" + dir + "/shots ZOLT_FRAMES=5000 ";
+  const std::string env = "DISPLAY=" + display + " ZOLT_VIDEO=sdl XDG_CONFIG_HOME=" + dir +
+                          "/config" + " ZOLT_SCREENSHOTS=" + dir + "/shots ZOLT_FRAMES=5000 ";
   shell("cd " + dir + " && " + env + std::string(ZOLT_BINARY_DIR) +
         "/bin/zolt --no-demo > viewer.log 2>&1 & echo $! > " + dir + "/zolt.pid");
   const std::string xdo = "DISPLAY=" + display + " xdotool ";

@@ -11,6 +11,7 @@
 
 #include "platform/gif_recorder.h"
 #include "platform/gif_write.h"
+#include "platform/mem.h"
 #include "support/gif_read.h"
 #include "support/scratch_dir.h"
 
@@ -195,6 +196,46 @@ TEST(GifRecorder, AFullDiskStopsItAndLeavesAReadableGif) {
     Picture p = picture(static_cast<int>(i));
     for (size_t k = 0; k < p.pixels.size(); k += 7) p.pixels[k] ^= static_cast<uint8_t>(k * 31);
     EXPECT_EQ(gif.frames[i].indices, p.pixels) << "frame " << i;
+  }
+}
+
+// Each allocation of a recording fails in turn: the start refuses, or the GIF ends with the
+// frames written before; no block is left behind either way.
+TEST(GifRecorder, OutOfMemoryAnywhereLeavesAReadableFileOrNone) {
+  ScratchDir scratch;
+  const Picture frames[] = {picture(0), picture(1, true)};
+  auto record_two = [&](GifRecording* result) {
+    GifRecorder recorder;
+    if (gif_recorder_start(&recorder, std::fopen("oom.gif", "wb"), 2, GifAspect::SQUARE,
+                           GifWhenFull::WAIT) != 0) {
+      return -2;
+    }
+    for (int i = 0; i < 2; ++i) {
+      gif_recorder_add(&recorder, frames[i].pixels.data(), frames[i].palette.data(), i * 20 * MS);
+    }
+    return gif_recorder_stop(&recorder, 40 * MS, result);
+  };
+  const long live = mem_live_blocks();
+  const long before = mem_allocation_count();
+  GifRecording result;
+  ASSERT_EQ(record_two(&result), 0);
+  const long needed = mem_allocation_count() - before;
+  ASSERT_EQ(mem_live_blocks(), live);
+  for (long n = 1; n <= needed; ++n) {
+    SCOPED_TRACE(n);
+    mem_fail_at(n);
+    const int r = record_two(&result);
+    mem_fail_at(0);
+    EXPECT_EQ(mem_live_blocks(), live);
+    if (r == -2) continue;  // refused at the start; the file was closed
+    GifRead gif;
+    if (result.frames > 0) {
+      ASSERT_TRUE(read_gif("oom.gif", gif));
+      EXPECT_EQ(gif.frames.size(), result.frames);
+    }
+    if (r != 0) {
+      EXPECT_EQ(result.error, ENOMEM);
+    }
   }
 }
 

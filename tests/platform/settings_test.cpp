@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/ini_doc.h"
+#include "platform/mem.h"
 #include "platform/platform_env.h"
 #include "support/scratch_dir.h"
 
@@ -245,6 +246,42 @@ TEST_F(SettingsTest, ALinkedFileIsWrittenWhereItPoints) {
   settings_set_fullscreen(true);
   EXPECT_TRUE(fs::is_symlink("zolt.conf"));
   EXPECT_EQ(text_of("dotfiles/zolt.conf"), "[display]\nscale = 2\nfullscreen = true\n");
+}
+
+// Each allocation of a load and a write fails in turn: the load says so, a write leaves the
+// old file, and no block is left behind.
+TEST_F(SettingsTest, OutOfMemoryAnywhereLosesNothing) {
+  const std::string mine = "# mine\n[display]\nscale = 2\n[window]\nwidth = 500\nheight = 400\n";
+  write_file("zolt.conf", mine);
+  const long live = mem_live_blocks();
+  const long before = mem_allocation_count();
+  PlatformConfig config;
+  char message[256];
+  ASSERT_EQ(settings_load("zolt.conf", &config, message, sizeof message), 0);
+  settings_set_window_size(900, 600);
+  settings_flush(true);
+  const std::string written = text_of("zolt.conf");
+  const long needed = mem_allocation_count() - before;
+  settings_close();
+  ASSERT_EQ(mem_live_blocks(), live);
+  for (long n = 1; n <= needed; ++n) {
+    SCOPED_TRACE(n);
+    write_file("zolt.conf", mine);
+    testing::internal::CaptureStderr();
+    mem_fail_at(n);
+    const int loaded = settings_load("zolt.conf", &config, message, sizeof message);
+    settings_set_window_size(900, 600);
+    settings_flush(true);
+    mem_fail_at(0);
+    testing::internal::GetCapturedStderr();
+    const std::string now = text_of("zolt.conf");
+    EXPECT_TRUE(now == mine || now == written) << now;
+    if (loaded != 0) {
+      EXPECT_NE(std::string(message).find("out of memory"), std::string::npos);
+    }
+    settings_close();
+    EXPECT_EQ(mem_live_blocks(), live);
+  }
 }
 
 TEST(SettingsPath, FollowsXdgConfigHome) {
