@@ -146,7 +146,8 @@ void app_start(const Options& options) {
   setup_main_menu();
   load_pictures();
   build_catalogue(&root_menu[1 + MENU_OPEN]);
-  // Files named on the command line join the Open menu here, once the catalogue can take them.
+  // The files named on the command line belong in the Open menu too: they are to join it
+  // here, once the catalogue lists files from any folder.
   if (options.timedemo) load_timed_recording(options.timedemo);
   start_display();
   loop_state.meter = FrameRateMeter{};

@@ -119,6 +119,10 @@ int put_image(GifWriter* w, const uint8_t* pixels, const uint8_t* palette6, int 
     }
     if (EGifPutLine(w->gif, w->line, width) == GIF_ERROR) return -1;
   }
+  // giflib keeps its copy of a frame's own palette until the next frame, which drops it
+  // without releasing it when that frame has none: the copy is released here instead.
+  GifFreeMapObject(w->gif->Image.ColorMap);
+  w->gif->Image.ColorMap = nullptr;
   return 0;
 }
 
