@@ -49,8 +49,9 @@ TEST(SdlWindow, RightClickMenuMatchesTheHeadlessRun) {
                   dir + "/xvfb.pid"),
             0);
   pause_ms(1500);
-  const std::string env =
-      "DISPLAY=" + display + " ZOLT_VIDEO=sdl ZOLT_SCREENSHOTS=" + dir + "/shots ZOLT_FRAMES=3000 ";
+  const std::string env = "DISPLAY=" + display + " ZOLT_VIDEO=sdl ZOLT_SCREENSHOTS=" + dir +
+                          "/shots ZOLT_FRAMES=3000 " + "XDG_CONFIG_HOME=" + dir +
+                          "/config ";  // not the user's settings
   shell("cd " + dir + " && " + env + std::string(ZOLT_BINARY_DIR) +
         "/bin/zolt > viewer.log 2>&1 & echo $! > " + dir + "/zolt.pid");
   const std::string xdo = "DISPLAY=" + display + " xdotool ";
