@@ -26,7 +26,8 @@ struct ValueOption {
   const char* help;
 };
 
-// The platform's options that take a value, each the same as its variable.
+// The platform's options that take a value, each the same as its variable (the table of
+// variables, names and checks is platform_env's).
 const ValueOption VALUE_OPTIONS[] = {
     {"--video", "sdl|headless", "Display",
      "sdl: a window (default); headless: no window, the picture in memory [ZOLT_VIDEO]"},

@@ -73,6 +73,7 @@ void stop_window_recording(uint64_t now_ns) {
   std::fprintf(stderr, "GIF recording stopped: cannot write %s: %s (%u frames kept)\n", path, why,
                static_cast<unsigned>(r.frames));
   notice_post("GIF recording stopped: %s", why);
+  if (r.frames == 0) std::remove(path);  // not even the first frame: no GIF at all
 }
 
 void stop_capture(uint64_t now_ns) {
@@ -80,9 +81,8 @@ void stop_capture(uint64_t now_ns) {
   if (gif_recorder_stop(&gifs.capture, now_ns, &r) != 0) {
     std::fprintf(stderr, "ZOLT_CAPTURE: %s ends after %u frames: %s\n", gifs.capture_path,
                  static_cast<unsigned>(r.frames), std::strerror(r.error));
-  } else if (r.frames == 0) {
-    std::remove(gifs.capture_path);  // no frame was captured
   }
+  if (r.frames == 0) std::remove(gifs.capture_path);  // no frame was captured
 }
 
 }  // namespace

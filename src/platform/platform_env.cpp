@@ -143,6 +143,8 @@ const Setting SETTINGS[] = {
      "a file pattern with one frame number (%d, %5d or %05d; %% for a percent sign), "
      "or one file ending in .gif",
      set_capture},
+    // A setting added here (ZOLT_THREADS, --threads) gets its option by a line in the
+    // command line's table of value options (app/options.cpp).
 };
 
 int apply(const Setting& s, PlatformConfig* config, const char* name, const char* value,
