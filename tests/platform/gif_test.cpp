@@ -9,9 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/gif_capture.h"
 #include "platform/gif_recorder.h"
 #include "platform/gif_write.h"
 #include "platform/mem.h"
+#include "platform/notice.h"
+#include "platform/platform_env.h"
 #include "support/gif_read.h"
 #include "support/scratch_dir.h"
 
@@ -197,6 +200,51 @@ TEST(GifRecorder, AFullDiskStopsItAndLeavesAReadableGif) {
     for (size_t k = 0; k < p.pixels.size(); k += 7) p.pixels[k] ^= static_cast<uint8_t>(k * 31);
     EXPECT_EQ(gif.frames[i].indices, p.pixels) << "frame " << i;
   }
+}
+
+// The window's recording as the keys drive it: an unwritable folder refuses to start, and a
+// disk that fills up stops it; each says so on the status line, and the GIF stays readable.
+TEST(GifCapture, FailuresStopTheRecordingWithAStatusLine) {
+  ScratchDir scratch;
+  write_file("not-a-folder", "x");
+  char text[256];
+  PlatformConfig config;
+  config.gif_scale = 1;
+  config.screenshots = "not-a-folder/shots";
+  gif_capture_start_run(config);
+  testing::internal::CaptureStderr();
+  gif_capture_toggle(0);
+  EXPECT_FALSE(gif_capture_recording());
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("GIF not recorded in not-a-folder/shots"),
+            std::string::npos);
+  ASSERT_TRUE(notice_take(text, sizeof text));
+  EXPECT_STREQ(text, "GIF not recorded: Not a directory");
+
+  config.screenshots = "shots";
+  gif_capture_start_run(config);
+  gif_capture_toggle(0);
+  ASSERT_TRUE(gif_capture_recording());
+  testing::internal::CaptureStderr();
+  {
+    FileSizeLimit limit(150000);
+    for (int i = 0; i < 300 && gif_capture_recording(); ++i) {
+      Picture p = picture(i);
+      for (size_t k = 0; k < p.pixels.size(); k += 5)
+        p.pixels[k] ^= static_cast<uint8_t>(k * 13 + i);
+      gif_capture_frame(p.pixels.data(), p.palette.data(), false, i * 20 * MS);
+    }
+  }
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(gif_capture_recording()) << "the full disk stopped it";
+  EXPECT_EQ(
+      said.rfind("GIF recording stopped: cannot write shots/zolt_0000.gif: File too large", 0), 0u)
+      << said;
+  ASSERT_TRUE(notice_take(text, sizeof text));
+  EXPECT_STREQ(text, "GIF recording stopped: File too large");
+  GifRead gif;
+  EXPECT_TRUE(read_gif("shots/zolt_0000.gif", gif));
+  EXPECT_GT(gif.frames.size(), 0u);
+  gif_capture_end_run(0);
 }
 
 // Each allocation of a recording fails in turn: the start refuses, or the GIF ends with the
