@@ -56,6 +56,9 @@ const ValueOption VALUE_OPTIONS[] = {
      "it [ZOLT_GIF_ASPECT]"},
 };
 constexpr int VALUE_OPTION_COUNT = sizeof VALUE_OPTIONS / sizeof VALUE_OPTIONS[0];
+constexpr int FLAG_OPTION_COUNT = 3;  // --fullscreen or --window, --no-mouse
+static_assert(VALUE_OPTION_COUNT + FLAG_OPTION_COUNT <= MAX_PLATFORM_OPTIONS,
+              "every platform option given must fit in Options::platform");
 
 const char* const FOOTER =
     "Keys:\n"
@@ -186,7 +189,7 @@ void define(CLI::App& app, Parsed& p) {
           ->group("Running");
   p.config_option =
       app.add_option("--config", p.config,
-                     "the settings file to read and write (default ~/.config/zolt/zolt.conf)  "
+                     "the settings file to read and write (default ~/.config/zolt/zolt.conf) "
                      "[ZOLT_CONFIG]")
           ->type_name("FILE")
           ->group("Running");

@@ -7,12 +7,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
+#include "platform/backend.h"
 #include "platform/folders.h"
 #include "platform/ini_doc.h"
 #include "platform/mem.h"
@@ -52,8 +53,7 @@ struct Settings {
 Settings settings;
 
 uint64_t now_ns() {
-  auto t = std::chrono::steady_clock::now().time_since_epoch();
-  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(t).count());
+  return backend_current()->now_ns();
 }
 
 char* copy_text(const char* text) {
