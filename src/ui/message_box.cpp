@@ -16,6 +16,18 @@ constexpr uint8_t MESSAGE_COLOUR = 1;
 Bitmap* box_target = nullptr;
 const Font* box_font = nullptr;
 
+// The box also goes to standard error as one line, so that a run it ends leaves its
+// reason in the terminal: the title without its leading blank, then the message with
+// each line break read as a blank.
+void write_to_console(const char* title, const char* text) {
+  while (*title == ' ') ++title;
+  std::fputs(title, stderr);
+  std::fputc(' ', stderr);
+  for (const char* p = text; *p; ++p) std::fputc(*p == '\n' ? ' ' : *p, stderr);
+  std::fputc('\n', stderr);
+  std::fflush(stderr);
+}
+
 }  // namespace
 
 void message_box_setup(Bitmap* back_buffer, const Font* font) {
@@ -30,11 +42,8 @@ int message_box(const char* title, const char* format, ...) {
   // A longer message is cut at the buffer's end.
   std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
-  if (!box_target || !box_font) {
-    // Nothing to draw into yet: the console still gets the message.
-    std::fprintf(stderr, "%s %s\n", title, text);
-    return 0;
-  }
+  write_to_console(title, text);
+  if (!box_target || !box_font) return 0;  // nothing to draw into yet
   // Fixed rows, whatever the font's height.
   draw_text(*box_font, *box_target, MESSAGE_COLUMN, 0, title, MESSAGE_COLOUR);
   draw_text(*box_font, *box_target, MESSAGE_COLUMN, 10, text, MESSAGE_COLOUR);

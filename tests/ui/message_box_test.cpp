@@ -55,7 +55,11 @@ class MessageBox : public testing::Test {
 
 TEST_F(MessageBox, ShowsTheThreeLinesAndWaitsFiveSeconds) {
   const uint32_t start = clock_now();
+  testing::internal::CaptureStderr();
   EXPECT_EQ(message_box(" STOP!", "Cannot open \"%s\".\nDOS ERROR #%ld.", "geo\\x.GEO", 2L), 0);
+  // The terminal gets the same text on one line.
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "STOP! Cannot open \"geo\\x.GEO\". DOS ERROR #2.\n");
   // One presented frame and 350 refreshes, 1/70 s each: 5.014 s (349 would be 5.000).
   EXPECT_EQ(clock_now() - start, 501u);
   const Bytes want = expected(" STOP!", "Cannot open \"geo\\x.GEO\".\nDOS ERROR #2.");
