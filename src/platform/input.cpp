@@ -21,7 +21,9 @@ struct MouseState {
   bool driver = true;     // a driver answers mouse_reset
   bool scripted = false;  // the pointer follows the script, not the backend
   bool shown = false;
-  uint16_t buttons = 0;
+  uint16_t buttons = 0;  // held now
+  uint16_t pressed = 0;  // went down since the frame began
+  uint16_t latched = 0;  // went down before the frame began: reported all frame long
   int x = 320, y = 100;
   int x_min = 0, y_min = 0, x_max = 639, y_max = 199;
 };
@@ -37,6 +39,19 @@ int clamp(int v, int lo, int hi) {
 void place(int x, int y) {
   mouse.x = clamp(clamp(x, 0, 639), mouse.x_min, mouse.x_max);
   mouse.y = clamp(clamp(y, 0, 199), mouse.y_min, mouse.y_max);
+}
+
+// A button that goes down is remembered until the next frame has read it, so that a
+// click whose press and release both fall between two frames still counts, once.
+void set_buttons(uint16_t buttons) {
+  mouse.pressed |= static_cast<uint16_t>(buttons & ~mouse.buttons);
+  mouse.buttons = buttons;
+}
+
+// Every reading of a frame reports the same latched presses, so the recorder and the
+// demo's click test see the same click. Without a driver nothing is pressed.
+uint16_t read_buttons() {
+  return mouse.driver ? static_cast<uint16_t>(mouse.buttons | mouse.latched) : 0;
 }
 
 bool push_back(int code) {
@@ -63,8 +78,13 @@ void input_push_front(int code) {
 }
 
 void input_set_mouse(uint16_t buttons, int x, int y) {
-  mouse.buttons = buttons;
+  set_buttons(buttons);
   place(x, y);
+}
+
+void input_frame_begin() {
+  mouse.latched = mouse.pressed;
+  mouse.pressed = 0;
 }
 
 void input_feed_key(int code) {
@@ -86,7 +106,7 @@ void input_feed_pointer_relative(int dx, int dy) {
 }
 
 void input_feed_buttons(uint16_t buttons) {
-  if (!mouse.scripted) mouse.buttons = buttons;
+  if (!mouse.scripted) set_buttons(buttons);
 }
 
 // The driver centres the pointer and opens the range to the whole screen on a reset.
@@ -98,6 +118,7 @@ int mouse_reset() {
   mouse.x = 320;
   mouse.y = 100;
   mouse.shown = false;
+  mouse.pressed = mouse.latched = 0;
   return 0;
 }
 
@@ -110,13 +131,14 @@ void mouse_hide() {
 }
 
 void mouse_read(uint16_t* buttons, int16_t* x, int16_t* y) {
-  if (buttons) *buttons = mouse.buttons;
-  if (x) *x = static_cast<int16_t>(mouse.x);
-  if (y) *y = static_cast<int16_t>(mouse.y);
+  uint16_t b = read_buttons();
+  if (buttons) *buttons = b;
+  if (x) *x = static_cast<int16_t>(mouse.driver ? mouse.x : 0);
+  if (y) *y = static_cast<int16_t>(mouse.driver ? mouse.y : 0);
 }
 
 uint16_t mouse_buttons() {
-  return mouse.buttons;
+  return read_buttons();
 }
 
 void mouse_set_range(int16_t x_min, int16_t y_min, int16_t x_max, int16_t y_max) {

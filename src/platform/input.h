@@ -14,8 +14,11 @@ constexpr int KEY_ESCAPE = 27;
 int mouse_reset();  // 0 when a mouse answers, -1 otherwise
 void mouse_show();
 void mouse_hide();
+// Buttons held, plus any that went down between the last frame's start and this one's:
+// a click shorter than a frame is reported by every reading of the next frame. Without
+// a mouse driver: no buttons at (0, 0).
 void mouse_read(uint16_t* buttons, int16_t* x, int16_t* y);  // any pointer may be null
-uint16_t mouse_buttons();
+uint16_t mouse_buttons();                                    // the buttons of mouse_read
 void mouse_set_range(int16_t x_min, int16_t y_min, int16_t x_max, int16_t y_max);
 int key_available();  // nonzero when a key is waiting
 int key_read();       // the next key code; waits when none is waiting

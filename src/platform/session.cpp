@@ -150,6 +150,7 @@ uint32_t platform_frame_begin() {
   session.frame = session.next_frame++;
   session.backend->pump();
   apply_script(session.frame);
+  input_frame_begin();
   const PlatformConfig& c = session.config;
   if (c.frame_limit && session.frame == c.frames) input_push_front(KEY_ESCAPE);
   return session.frame;

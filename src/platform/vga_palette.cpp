@@ -15,9 +15,9 @@ constexpr uint8_t GREYS[16] = {0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 
 // groups go high, medium and low saturation at full value (63), then the same at
 // medium (28) and low (16) value.
 constexpr uint8_t LEVELS[HUE_GROUPS][5] = {
-    {0, 16, 31, 47, 63},  {31, 39, 47, 55, 63},  {45, 49, 54, 58, 63},
-    {0, 7, 14, 21, 28},   {14, 17, 21, 24, 28},  {20, 22, 24, 26, 28},
-    {0, 4, 8, 12, 16},    {8, 10, 12, 14, 16},   {11, 12, 13, 15, 16},
+    {0, 16, 31, 47, 63}, {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63},
+    {0, 7, 14, 21, 28},  {14, 17, 21, 24, 28}, {20, 22, 24, 26, 28},
+    {0, 4, 8, 12, 16},   {8, 10, 12, 14, 16},  {11, 12, 13, 15, 16},
 };
 
 // The CGA colours: bits 2, 1 and 0 add two thirds of red, green and blue, bit 3 a third
@@ -45,7 +45,8 @@ int red_step(int s) {
 
 void vga_default_palette(uint8_t rgb[VGA_PALETTE_BYTES]) {
   for (int i = 0; i < 16; ++i) cga_colour(i, rgb + 3 * i);
-  for (int i = 0; i < 16; ++i) rgb[3 * (16 + i)] = rgb[3 * (16 + i) + 1] = rgb[3 * (16 + i) + 2] = GREYS[i];
+  for (int i = 0; i < 16; ++i)
+    rgb[3 * (16 + i)] = rgb[3 * (16 + i) + 1] = rgb[3 * (16 + i) + 2] = GREYS[i];
   for (int g = 0; g < HUE_GROUPS; ++g) {
     for (int s = 0; s < HUES; ++s) {
       uint8_t* p = rgb + 3 * (HUE_FIRST + g * HUES + s);
@@ -54,5 +55,6 @@ void vga_default_palette(uint8_t rgb[VGA_PALETTE_BYTES]) {
       p[2] = LEVELS[g][red_step(s + 8)];
     }
   }
-  for (int i = HUE_FIRST + HUE_GROUPS * HUES; i < 256; ++i) rgb[3 * i] = rgb[3 * i + 1] = rgb[3 * i + 2] = 0;
+  for (int i = HUE_FIRST + HUE_GROUPS * HUES; i < 256; ++i)
+    rgb[3 * i] = rgb[3 * i + 1] = rgb[3 * i + 2] = 0;
 }
