@@ -70,6 +70,7 @@ void present_frame(const Bitmap& bitmap) {
 
 uint8_t wait_vertical_retrace() {
   backend_current()->retrace_wait();
+  session_retrace_waited();
   return RETRACE_STATUS;
 }
 

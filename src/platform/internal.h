@@ -15,6 +15,7 @@ void input_frame_begin();
 // kept, or unset when keep_rate is false.
 void clock_restart(bool keep_rate);
 void session_frame_presented();  // the frame log line and capture of a presented frame
+void session_retrace_waited();   // a message box shown since the last wait is recorded
 void headless_configure(int fps);
 // A whole decimal number in lo..hi, nothing else (no sign, no blanks).
 bool parse_whole(const char* text, uint64_t lo, uint64_t hi,

@@ -7,6 +7,7 @@
 
 #include "platform/display.h"
 #include "platform/input.h"
+#include "platform/session.h"
 
 namespace {
 
@@ -48,6 +49,7 @@ int message_box(const char* title, const char* format, ...) {
   draw_text(*box_font, *box_target, MESSAGE_COLUMN, 0, title, MESSAGE_COLOUR);
   draw_text(*box_font, *box_target, MESSAGE_COLUMN, 10, text, MESSAGE_COLOUR);
   draw_text(*box_font, *box_target, MESSAGE_COLUMN, 20, "-- PRESS ANY KEY --", MESSAGE_COLOUR);
+  platform_message_box_begin();  // logged and captured apart from the frame
   present_frame(*box_target);
   palette_set_entry(0, 63, 0, 0);
   for (int i = 0; i < MESSAGE_WAIT_RETRACES; ++i) {
@@ -55,5 +57,6 @@ int message_box(const char* title, const char* format, ...) {
     if (key_available()) break;  // the key is left for the frame loop
   }
   palette_set_entry(0, 0, 0, 0);
+  platform_message_box_end();
   return 0;
 }

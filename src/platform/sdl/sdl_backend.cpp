@@ -199,8 +199,12 @@ void draw() {
   SDL_RenderPresent(sdl.renderer);
 }
 
+bool palette_changed() {
+  return !sdl.lut_valid || sdl.lut_version != display_palette_version();
+}
+
 void upload_picture() {
-  if (!sdl.lut_valid || sdl.lut_version != display_palette_version()) {
+  if (palette_changed()) {
     pixel_build_lut(display_palette(), sdl.lut);
     sdl.lut_version = display_palette_version();
     sdl.lut_valid = true;
@@ -226,8 +230,15 @@ void frame_done() {
   if (sdl.config.fps > 0) sleep_ns(pacer_step(&sdl.frame_pacer, now_ns(), sdl.config.fps));
 }
 
+// A palette entry changes the colour of its pixels at once on a VGA: the picture on
+// screen is shown again through the new palette by the next refresh, with no present
+// (the message box turns its background red this way while it waits).
 void retrace_wait() {
   pump();
+  if (sdl.picture && palette_changed()) {
+    upload_picture();
+    draw();
+  }
   sleep_ns(pacer_step(&sdl.retrace_pacer, now_ns(), REFRESH_RATE));
   pump();
 }
