@@ -2,6 +2,9 @@
 // scripts and tests feed, read as the DOS mouse driver and console reported them.
 #include "platform/input.h"
 
+#include <cstdio>
+#include <cstring>
+
 #include "platform/backend.h"
 #include "platform/internal.h"
 #include "platform/platform_env.h"
@@ -28,8 +31,16 @@ struct MouseState {
   int x_min = 0, y_min = 0, x_max = 639, y_max = 199;
 };
 
+// Files dropped and not yet taken, oldest first; the newest are the ones left out.
+struct DropQueue {
+  char path[INPUT_DROP_QUEUE][INPUT_DROP_PATH_MAX];
+  int head = 0;
+  int count = 0;
+};
+
 KeyQueue keys;
 MouseState mouse;
+DropQueue drops;
 
 int clamp(int v, int lo, int hi) {
   return v < lo ? lo : v > hi ? hi : v;
@@ -66,6 +77,7 @@ bool push_back(int code) {
 void input_reset(const PlatformConfig& config, bool scripted_mouse) {
   keys = KeyQueue{};
   mouse = MouseState{};
+  drops.head = drops.count = 0;
   mouse.driver = config.mouse;
   mouse.scripted = scripted_mouse;
 }
@@ -107,6 +119,36 @@ void input_feed_pointer_relative(int dx, int dy) {
 
 void input_feed_buttons(uint16_t buttons) {
   if (!mouse.scripted) set_buttons(buttons);
+}
+
+void input_feed_drop(const char* path) {
+  size_t length = std::strlen(path);
+  if (length >= INPUT_DROP_PATH_MAX) {
+    std::fprintf(stderr, "ZOLT: a dropped file's name is longer than %zu bytes; left out\n",
+                 INPUT_DROP_PATH_MAX - 1);
+    return;
+  }
+  if (drops.count == INPUT_DROP_QUEUE) {
+    std::fprintf(stderr, "ZOLT: %d dropped files are waiting already; left out: %s\n",
+                 INPUT_DROP_QUEUE, path);
+    return;
+  }
+  std::memcpy(drops.path[(drops.head + drops.count) % INPUT_DROP_QUEUE], path, length + 1);
+  ++drops.count;
+}
+
+bool input_take_drop(char* path, size_t size) {
+  while (drops.count) {
+    const char* next = drops.path[drops.head];
+    drops.head = (drops.head + 1) % INPUT_DROP_QUEUE;
+    --drops.count;
+    size_t length = std::strlen(next);
+    if (length < size) {
+      std::memcpy(path, next, length + 1);
+      return true;
+    }
+  }
+  return false;
 }
 
 // The driver centres the pointer and opens the range to the whole screen on a reset.

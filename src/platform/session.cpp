@@ -51,6 +51,8 @@ void apply_script(uint32_t frame) {
     const ScriptEvent& e = s.events[s.next];
     if (e.kind == ScriptKind::MOUSE)
       input_set_mouse(e.buttons, e.x, e.y);
+    else if (e.kind == ScriptKind::DROP)
+      input_feed_drop(e.path);
     else
       input_feed_key(e.code);
   }

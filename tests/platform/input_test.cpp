@@ -1,7 +1,9 @@
 // Mouse and keyboard front end, fed through the headless accessors.
 #include "platform/input.h"
 
+#include <algorithm>
 #include <fstream>
+#include <string>
 #include <vector>
 
 #include "platform/backend.h"
@@ -108,6 +110,34 @@ TEST_F(InputTest, ClicksBetweenFramesCountOnceInEveryReadingOfTheirFrame) {
       for (uint16_t b : f.later) input_feed_buttons(b);
     }
   }
+}
+
+// Dropped files wait in order; past the queue's size the newest are left out, and a path
+// is never cut: too long to keep, or too long for the caller, it is passed over.
+TEST_F(InputTest, DroppedFilesQueueInOrderWithinTheirBounds) {
+  char path[INPUT_DROP_PATH_MAX];
+  EXPECT_FALSE(input_take_drop(path, sizeof path));
+  testing::internal::CaptureStderr();
+  input_feed_drop(std::string(INPUT_DROP_PATH_MAX, 'p').c_str());
+  const std::string longest(INPUT_DROP_PATH_MAX - 1, 'q');
+  input_feed_drop(longest.c_str());
+  for (int i = 1; i <= INPUT_DROP_QUEUE; ++i) input_feed_drop(("f" + std::to_string(i)).c_str());
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;
+  EXPECT_NE(err.find("left out: f8"), std::string::npos) << err;
+
+  ASSERT_TRUE(input_take_drop(path, sizeof path));
+  EXPECT_EQ(path, longest);
+  char small[3];
+  ASSERT_TRUE(input_take_drop(small, sizeof small));
+  EXPECT_STREQ(small, "f1");
+  input_feed_drop("f9");  // room again at the back
+  std::vector<std::string> rest;
+  while (input_take_drop(small, sizeof small)) rest.push_back(small);
+  EXPECT_EQ(rest, (std::vector<std::string>{"f2", "f3", "f4", "f5", "f6", "f7", "f9"}));
+  input_feed_drop("f10");
+  EXPECT_FALSE(input_take_drop(small, sizeof small));  // does not fit: passed over
+  EXPECT_FALSE(input_take_drop(path, sizeof path));
 }
 
 TEST_F(InputTest, KeysComeOutInOrderAndAnEmptyQueueNeverBlocks) {

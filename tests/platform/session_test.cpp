@@ -195,16 +195,20 @@ TEST_F(SessionTest, FramesLimitQueuesEscapeAheadOfOtherKeys) {
 
 TEST_F(SessionTest, ScriptedInputAppliesAtItsFrame) {
   TempFolder dir;
-  write_text(dir / "in.txt", "0 mouse 1 100 50\n1 key x\n1 key 0\n1 key 59\n3 mouse 2 639 199\n");
+  write_text(dir / "in.txt",
+             "0 mouse 1 100 50\n1 key x\n1 key 0\n1 key 59\n3 mouse 2 639 199\n"
+             "3 drop my model.obj\n3 drop b.GEO\n");
   ASSERT_EQ(init_with({{"ZOLT_INPUT", (dir / "in.txt").c_str()}}), 0);
   ASSERT_EQ(mouse_reset(), 0);
   struct Expect {
     uint16_t buttons;
     int16_t x, y;
     std::vector<int> keys;
+    std::vector<std::string> drops = {};
   } frames[] = {
-      {1, 100, 50, {}},  {1, 100, 50, {'x', 0, 59}}, {1, 100, 50, {}},
-      {2, 639, 199, {}}, {2, 639, 199, {}},
+      {1, 100, 50, {}},  {1, 100, 50, {'x', 0, 59}},
+      {1, 100, 50, {}},  {2, 639, 199, {}, {"my model.obj", "b.GEO"}},
+      {2, 639, 199, {}},
   };
   for (const Expect& e : frames) {
     uint32_t f = platform_frame_begin();
@@ -218,6 +222,10 @@ TEST_F(SessionTest, ScriptedInputAppliesAtItsFrame) {
     std::vector<int> got;
     while (key_available()) got.push_back(key_read());
     EXPECT_EQ(got, e.keys);
+    std::vector<std::string> dropped;
+    char path[INPUT_DROP_PATH_MAX];
+    while (input_take_drop(path, sizeof path)) dropped.push_back(path);
+    EXPECT_EQ(dropped, e.drops);
   }
 }
 

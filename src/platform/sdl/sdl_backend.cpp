@@ -426,6 +426,11 @@ void pump() {
       case SDL_WINDOWEVENT:
         on_window(e.window);
         break;
+      case SDL_DROPFILE:
+      case SDL_DROPTEXT:  // SDL hands over the text; only files mean something here
+        if (e.drop.file && e.type == SDL_DROPFILE) input_feed_drop(e.drop.file);
+        SDL_free(e.drop.file);
+        break;
       default:
         break;
     }
