@@ -20,14 +20,18 @@ constexpr uint8_t LEVELS[HUE_GROUPS][5] = {
     {0, 4, 8, 12, 16},   {8, 10, 12, 14, 16},  {11, 12, 13, 15, 16},
 };
 
+void set_rgb(uint8_t* p, int red, int green, int blue) {
+  p[0] = static_cast<uint8_t>(red);
+  p[1] = static_cast<uint8_t>(green);
+  p[2] = static_cast<uint8_t>(blue);
+}
+
 // The CGA colours: bits 2, 1 and 0 add two thirds of red, green and blue, bit 3 a third
 // of all three; colour 6 is brown, its green halved.
 void cga_colour(int i, uint8_t* rgb) {
-  const uint8_t bright = (i & 8) ? 21 : 0;
-  rgb[0] = static_cast<uint8_t>(((i & 4) ? 42 : 0) + bright);
-  rgb[1] = static_cast<uint8_t>(((i & 2) ? 42 : 0) + bright);
-  rgb[2] = static_cast<uint8_t>(((i & 1) ? 42 : 0) + bright);
-  if (i == 6) rgb[1] = 21;
+  const int bright = (i & 8) ? 21 : 0;
+  set_rgb(rgb, ((i & 4) ? 42 : 0) + bright, i == 6 ? 21 : ((i & 2) ? 42 : 0) + bright,
+          ((i & 1) ? 42 : 0) + bright);
 }
 
 // Red's level (0..4) at hue step s: it rises from blue to magenta, holds through red to
@@ -45,16 +49,12 @@ int red_step(int s) {
 
 void vga_default_palette(uint8_t rgb[VGA_PALETTE_BYTES]) {
   for (int i = 0; i < 16; ++i) cga_colour(i, rgb + 3 * i);
-  for (int i = 0; i < 16; ++i)
-    rgb[3 * (16 + i)] = rgb[3 * (16 + i) + 1] = rgb[3 * (16 + i) + 2] = GREYS[i];
+  for (int i = 0; i < 16; ++i) set_rgb(rgb + 3 * (16 + i), GREYS[i], GREYS[i], GREYS[i]);
   for (int g = 0; g < HUE_GROUPS; ++g) {
     for (int s = 0; s < HUES; ++s) {
-      uint8_t* p = rgb + 3 * (HUE_FIRST + g * HUES + s);
-      p[0] = LEVELS[g][red_step(s)];
-      p[1] = LEVELS[g][red_step(s - 8)];
-      p[2] = LEVELS[g][red_step(s + 8)];
+      set_rgb(rgb + 3 * (HUE_FIRST + g * HUES + s), LEVELS[g][red_step(s)],
+              LEVELS[g][red_step(s - 8)], LEVELS[g][red_step(s + 8)]);
     }
   }
-  for (int i = HUE_FIRST + HUE_GROUPS * HUES; i < 256; ++i)
-    rgb[3 * i] = rgb[3 * i + 1] = rgb[3 * i + 2] = 0;
+  for (int i = HUE_FIRST + HUE_GROUPS * HUES; i < 256; ++i) set_rgb(rgb + 3 * i, 0, 0, 0);
 }
