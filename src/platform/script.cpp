@@ -69,6 +69,7 @@ int parse_key(const char* word, ScriptEvent* e, const char** reason) {
 
 // The path of a drop line: everything after the word "drop" at w1 (an offset into the
 // line), less the blanks around it.
+static_assert(INPUT_DROP_PATH_MAX == 4096, "the refusal below names the longest path");
 int parse_drop(const char* line, size_t w1, ScriptEvent* e, const char** reason) {
   size_t at = w1 + 4;
   at += strspn(line + at, " \t");
