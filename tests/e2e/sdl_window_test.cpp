@@ -1,5 +1,5 @@
 // End to end through the real window: Xvfb runs the SDL build, xdotool drives it.
-// A right click at the centre opens the menu and F12 saves a screenshot (5x6 pixels per
+// A quick right click at the centre opens the menu and F12 saves a screenshot (5x6 pixels per
 // picture pixel) that must hold the same indices as the headless capture of the same
 // input; the frame-rate line at the top is left out, as the real clock makes it differ.
 // A default object that cannot be loaded shows its message box red in the window.
@@ -38,9 +38,8 @@ TEST(SdlWindow, RightClickMenuMatchesTheHeadlessRun) {
   const bool found = x.xdotool("search --sync --name '^ZOLT'");
   if (found) {
     pause_ms(800);
-    x.xdotool("mousemove 480 360 mousedown 3");
-    pause_ms(200);
-    x.xdotool("mouseup 3");
+    // A click as quick as xdotool makes it: press and release fall between two frames.
+    x.xdotool("mousemove 480 360 click 3");
     pause_ms(3000);  // the pop-up zooms in over 17 frames, however loaded the machine
     x.xdotool("key F12");
     pause_ms(800);
