@@ -16,6 +16,13 @@
 
 namespace fs = std::filesystem;
 
+// The window system's libraries (X11, D-Bus, Mesa's GL), which SDL loads and unloads,
+// keep memory at exit that LeakSanitizer cannot even name once they are unloaded; the
+// leak checks of the platform code are the headless tests'. Read only by sanitizer builds.
+extern "C" const char* __lsan_default_options() {
+  return "detect_leaks=0";
+}
+
 namespace {
 
 class SdlBackend : public ::testing::Test {

@@ -18,9 +18,18 @@
 
 namespace fs = std::filesystem;
 
+// The window system's libraries (X11, D-Bus, Mesa's GL), which SDL loads and unloads,
+// keep memory at exit that LeakSanitizer cannot even name once they are unloaded; the
+// leak checks of the platform code are the headless tests'. Read only by sanitizer builds.
+extern "C" const char* __lsan_default_options() {
+  return "detect_leaks=0";
+}
+
 namespace {
 
 constexpr int TEXT_ROWS = 16;  // the frame-rate line and the status line above it
+// The viewer in the window, for the same reason as above.
+constexpr char NO_LEAK_CHECK[] = "ASAN_OPTIONS=detect_leaks=0 ";
 
 using Picture = IndexedPng;
 
@@ -31,8 +40,8 @@ TEST(SdlWindow, RightClickMenuMatchesTheHeadlessRun) {
   // The screen is the window's size, so the pointer starts on the picture's centre.
   Xvfb x(dir);
   ASSERT_FALSE(x.display().empty());
-  const std::string env = "DISPLAY=" + x.display() + " ZOLT_VIDEO=sdl ZOLT_SCREENSHOTS=" + dir +
-                          "/shots ZOLT_FRAMES=3000 ";
+  const std::string env = NO_LEAK_CHECK + ("DISPLAY=" + x.display()) +
+                          " ZOLT_VIDEO=sdl ZOLT_SCREENSHOTS=" + dir + "/shots ZOLT_FRAMES=3000 ";
   shell("cd " + dir + " && " + env + std::string(ZOLT_BINARY_DIR) +
         "/bin/zolt > viewer.log 2>&1 & echo $! > " + dir + "/zolt.pid");
   const bool found = x.xdotool("search --sync --name '^ZOLT'");
@@ -87,7 +96,7 @@ TEST(SdlWindow, ADefaultObjectThatCannotLoadShowsItsMessageBoxRed) {
   std::ofstream(fs::path(dir) / "geo" / "torus10m.GEO") << "not an object\n";
   Xvfb x(dir);
   ASSERT_FALSE(x.display().empty());
-  shell("cd " + dir + " && DISPLAY=" + x.display() + " ZOLT_VIDEO=sdl " +
+  shell("cd " + dir + " && " + NO_LEAK_CHECK + "DISPLAY=" + x.display() + " ZOLT_VIDEO=sdl " +
         std::string(ZOLT_BINARY_DIR) + "/bin/zolt > out.txt 2> err.txt & echo $! > " + dir +
         "/zolt.pid");
   ASSERT_TRUE(x.xdotool("search --sync --name '^ZOLT'"));

@@ -24,7 +24,8 @@ std::string demo_states(const std::string& log) {
 TEST(ShortClick, ALeftClickWithinOneFrameStopsTheDemo) {
   const std::string dir = copy_run_dir("short_click");
   ASSERT_TRUE(fs::exists(fs::path(dir) / "DEMO.REC"));
-  std::ofstream(dir + "/click.input") << "0 mouse 0 320 100\n5 mouse 1 320 100\n5 mouse 0 320 100\n";
+  std::ofstream(dir + "/click.input")
+      << "0 mouse 0 320 100\n5 mouse 1 320 100\n5 mouse 0 320 100\n";
   ViewerRun run = run_viewer(
       dir, {"ZOLT_INPUT=" + dir + "/click.input", "ZOLT_FRAMES=8", "ZOLT_FRAMELOG=frames.log"});
   ASSERT_EQ(run.exit_status, 0) << run.output;
