@@ -382,6 +382,27 @@ TEST_F(MenuTest, SeparatorsAreGroovesAndNeverChosen) {
   EXPECT_EQ(click(SHOWN_X + 5, SHOWN_Y + 2 * 11 + 5), 2);
 }
 
+TEST_F(MenuTest, GroovesStopShorteningAtColumnOne) {
+  // 40 separators under a 6-character text: from the 38th on a groove would end left of
+  // column 1, over the lit edge and then (ends wrapping round) far past the pop-up's row.
+  std::vector<MenuItem> items = {{"", 41, nullptr}, {"Alpha ", 0, nullptr}};
+  for (int i = 0; i < 40; ++i) items.push_back({"-", 0, nullptr});
+  menu.items = items.data() + 1;
+  menu.item_count = 41;
+  show_at(SHOWN_X, SHOWN_Y);
+  const Bitmap& popup = menu.popup;
+  ASSERT_EQ(popup.width, 40);
+  for (int s : {36, 37, 39}) {
+    SCOPED_TRACE(s);
+    const int m = 3 + (1 + s) * 11 + 5;
+    EXPECT_EQ(popup.rows[m - 1][0], LIGHT);
+    EXPECT_EQ(popup.rows[m][0], LIGHT);
+    EXPECT_EQ(popup.rows[m - 1][1], SHADOW);
+    EXPECT_EQ(popup.rows[m][1], LIGHT);
+    EXPECT_EQ(popup.rows[m][2], s == 36 ? LIGHT : FACE);
+  }
+}
+
 TEST_F(MenuTest, PopupAllocationFailureClosesAndCanBeRetried) {
   // Fails the pixels, then the row table, of the pop-up picture.
   for (long n : {1L, 2L}) {
