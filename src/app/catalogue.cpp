@@ -185,7 +185,10 @@ void build_catalogue(MenuItem* open_item) {
     for (size_t i = std::strlen(first); i < CATALOGUE_NAME_WIDTH; ++i) first[i] = ' ';
     first[CATALOGUE_NAME_WIDTH] = '\0';
   }
-  for (int32_t i = 1; i <= catalogue_count; ++i) open_menu[i].text = catalogue[i - 1].name;
+  for (int32_t i = 1; i <= catalogue_count; ++i) {
+    open_menu[i].text = catalogue[i - 1].name;
+    open_menu[i].value = MENU_ITEM_PLAIN_TEXT;  // a file named "-X.GEO" is no separator
+  }
 }
 
 void catalogue_free() {

@@ -176,7 +176,7 @@ int build_popup(MenuContext& context, Bitmap& target, int16_t& x, int16_t& y, Me
   int separators = 0;
   for (int i = 0; i < context.item_count; ++i, ty += pitch) {
     MenuItem& item = items[i];
-    if (item.text[0] == '-') {
+    if (item.text[0] == '-' && !(item.value & MENU_ITEM_PLAIN_TEXT)) {
       // Each further separator of the same pop-up ends one column further left, down to
       // column 1: a groove never reaches over the lit left edge.
       const int m = ty + pitch / 2;

@@ -120,6 +120,15 @@ TEST_F(CatalogueTest, OpenMenuIsSortedWithThePaddedFirstName) {
   EXPECT_STREQ(open_menu[3].text, "C.GEO");
 }
 
+TEST_F(CatalogueTest, ObjectNamesAreNeverSeparators) {
+  write("geo/-A.GEO", "3DG1");
+  write("gem/-B.GEM", "1");
+  MenuItem open_item = {"Open         >", 0, nullptr};
+  build_catalogue(&open_item);
+  ASSERT_EQ(catalogue_count, 2);
+  for (int i = 1; i <= 2; ++i) EXPECT_EQ(open_menu[i].value, MENU_ITEM_PLAIN_TEXT) << i;
+}
+
 TEST_F(CatalogueTest, AFirstNameOfTwelveCharactersGetsNoBlanks) {
   write("geo/ABCDEFGH.GEO", "3DG1");
   write("gem/Z.GEM", "1");
