@@ -56,15 +56,17 @@ bool is_83_char(char c) {
   return std::isalnum(static_cast<unsigned char>(c)) || std::strchr("!#$%&'()-@^_`{}~", c);
 }
 
-// The length of a listed file, or -1 when it cannot be opened as a file.
+// The length of a listed file, or -1 when it is not a regular file or cannot be opened.
+// The type is checked before the open: opening a named pipe waits for a writer forever.
 int32_t file_length(const char* dir, const char* name) {
   char path[512];
   std::snprintf(path, sizeof path, "%s\\%s", dir, name);
+  struct stat info;
+  if (dos_stat(path, &info) != 0 || !S_ISREG(info.st_mode)) return -1;
   FILE* f = dos_fopen(path, "rb");
   if (!f) return -1;
-  struct stat info;
   int32_t length = -1;
-  if (fstat(fileno(f), &info) == 0 && S_ISREG(info.st_mode) && std::fseek(f, 0, SEEK_END) == 0) {
+  if (std::fseek(f, 0, SEEK_END) == 0) {
     long end = std::ftell(f);
     length = end > INT32_MAX ? INT32_MAX : static_cast<int32_t>(end);
   }

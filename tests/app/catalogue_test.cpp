@@ -2,6 +2,8 @@
 #include "app/catalogue.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -74,8 +76,11 @@ TEST_F(CatalogueTest, ListsNonEmptyMatchingFilesInUpperCase) {
   write("geo/NOTES.TXT", "not an object");
   write("geo/LONGFILENAME.GEO", "3DG1 0");
   fs::create_directory(dir_ / "geo" / "SUB.GEO");
+  ASSERT_EQ(mkfifo("geo/PIPE.GEO", 0644), 0);  // opening it would wait for a writer
   int result = 0;
+  alarm(20);  // a scan that opens the pipe fails the test instead of hanging it
   EXPECT_EQ(scan("geo", "*.geo", &result), (std::vector<std::string>{"B.GEO:6", "C.GEO:7"}));
+  alarm(0);
   EXPECT_EQ(result, 0);
 }
 
