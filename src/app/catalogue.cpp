@@ -56,11 +56,17 @@ bool is_83_char(char c) {
   return std::isalnum(static_cast<unsigned char>(c)) || std::strchr("!#$%&'()-@^_`{}~", c);
 }
 
+// dir + "\\" + name in a new block, or null when there is no memory for it.
+char* join_path(const char* dir, const char* name) {
+  const size_t size = std::strlen(dir) + 1 + std::strlen(name) + 1;
+  auto* path = static_cast<char*>(mem_alloc(size));
+  if (path) std::snprintf(path, size, "%s\\%s", dir, name);
+  return path;
+}
+
 // The length of a listed file, or -1 when it is not a regular file or cannot be opened.
 // The type is checked before the open: opening a named pipe waits for a writer forever.
-int32_t file_length(const char* dir, const char* name) {
-  char path[512];
-  std::snprintf(path, sizeof path, "%s\\%s", dir, name);
+int32_t file_length(const char* path) {
   struct stat info;
   if (dos_stat(path, &info) != 0 || !S_ISREG(info.st_mode)) return -1;
   FILE* f = dos_fopen(path, "rb");
@@ -74,9 +80,10 @@ int32_t file_length(const char* dir, const char* name) {
   return length;
 }
 
-// Appends one entry, growing the list by 20 when full; false when growing fails.
+// Appends one entry, which takes the path, growing the list by 20 when full; false when
+// growing fails (the path is then still the caller's).
 bool list_append(CatalogueEntry*& list, int32_t& count, int32_t& capacity, const char* name,
-                 int32_t size) {
+                 int32_t size, char* path) {
   if (count == capacity) {
     void* grown = mem_realloc(list, sizeof(CatalogueEntry) * (capacity + LIST_CHUNK));
     if (!grown) return false;
@@ -87,12 +94,17 @@ bool list_append(CatalogueEntry*& list, int32_t& count, int32_t& capacity, const
   std::memset(entry.name, 0, sizeof entry.name);
   std::snprintf(entry.name, sizeof entry.name, "%s", name);
   entry.size = size;
+  entry.path = path;
   return true;
 }
 
+// By shown name; two files whose names differ only in case show the same name, and their
+// paths keep the order the same from run to run.
 int compare_entries(const void* a, const void* b) {
-  return std::strcmp(static_cast<const CatalogueEntry*>(a)->name,
-                     static_cast<const CatalogueEntry*>(b)->name);
+  const auto* x = static_cast<const CatalogueEntry*>(a);
+  const auto* y = static_cast<const CatalogueEntry*>(b);
+  const int by_name = std::strcmp(x->name, y->name);
+  return by_name != 0 ? by_name : std::strcmp(x->path, y->path);
 }
 
 }  // namespace
@@ -133,23 +145,33 @@ int scan_directory(const char* dir, const char* pattern, CatalogueEntry** out_li
                   dir, name);
       continue;
     }
-    int32_t size = file_length(dir, name);
-    if (size <= 0) continue;
-    if (!list_append(list, count, capacity, name, size)) {
+    char* path = join_path(dir, dos_directory_disk_name(listing));
+    const int32_t size = path ? file_length(path) : 0;
+    if (path && size <= 0) {
+      mem_free(path);
+      continue;
+    }
+    if (!path || !list_append(list, count, capacity, name, size, path)) {
+      mem_free(path);
       dos_close_directory(listing);
-      mem_free(list);
+      catalogue_list_free(list, count);
       return -4;
     }
   }
   dos_close_directory(listing);
   void* trimmed = count > 0 ? mem_realloc(list, sizeof(CatalogueEntry) * count) : nullptr;
   if (!trimmed) {
-    mem_free(list);
+    catalogue_list_free(list, count);
     return -5;
   }
   *out_list = static_cast<CatalogueEntry*>(trimmed);
   *out_count = count;
   return 0;
+}
+
+void catalogue_list_free(CatalogueEntry* list, int32_t count) {
+  for (int32_t i = 0; list && i < count; ++i) mem_free(list[i].path);
+  mem_free(list);
 }
 
 void build_catalogue(MenuItem* open_item) {
@@ -160,18 +182,18 @@ void build_catalogue(MenuItem* open_item) {
     fatal_exit("ERROR CANNOT FIND .GEO OBJECTS INTO \"GEO\" DIRECTORY !!");
   }
   if (scan_directory("gem", "*.gem", &gem, &gem_count) != 0) {
-    mem_free(geo);
+    catalogue_list_free(geo, geo_count);
     fatal_exit("ERROR CANNOT FIND .GEM OBJECTS INTO \"GEM\" DIRECTORY !!");
   }
   void* merged = mem_realloc(geo, sizeof(CatalogueEntry) * (geo_count + gem_count));
   if (!merged) {
-    mem_free(geo);
-    mem_free(gem);
+    catalogue_list_free(geo, geo_count);
+    catalogue_list_free(gem, gem_count);
     return;
   }
   catalogue = static_cast<CatalogueEntry*>(merged);
   std::memcpy(catalogue + geo_count, gem, sizeof(CatalogueEntry) * gem_count);
-  mem_free(gem);
+  mem_free(gem);  // its paths now belong to the catalogue
   catalogue_count = geo_count + gem_count;
 
   open_menu = static_cast<MenuItem*>(mem_calloc(catalogue_count + 1, sizeof(MenuItem)));
@@ -194,7 +216,7 @@ void build_catalogue(MenuItem* open_item) {
 }
 
 void catalogue_free() {
-  mem_free(catalogue);
+  catalogue_list_free(catalogue, catalogue_count);
   catalogue = nullptr;
   catalogue_count = 0;
   mem_free(open_menu);
@@ -207,7 +229,5 @@ void open_catalogue_entry(int32_t s) {
   std::snprintf(name, sizeof name, "%s", catalogue[s].name);
   size_t length = std::strlen(name);
   while (length > 0 && name[length - 1] == ' ') name[--length] = '\0';
-  char path[32];
-  std::snprintf(path, sizeof path, "%s%s", is_geo_path(name) ? "geo\\" : "gem\\", name);
-  load_object(path);
+  load_object_as(catalogue[s].path, is_geo_path(name));
 }

@@ -9,6 +9,7 @@ struct MenuItem;
 struct CatalogueEntry {
   char name[14];  // upper-case 8.3 name as listed, NUL-terminated
   int32_t size;   // file length in bytes, above 0
+  char* path;     // the file it was listed from: its folder and its name on disk (owned)
 };
 
 extern CatalogueEntry* catalogue;
@@ -19,6 +20,8 @@ extern MenuItem* open_menu;  // catalogue_count + 1 items; item 0 is the header
 // 0; -2 cannot list; -3 no memory for the list; -4 no memory to grow; -5 none found.
 int scan_directory(const char* dir, const char* pattern, CatalogueEntry** out_list,
                    int32_t* out_count);
+// Releases a list that scan_directory handed out, with the paths of its entries.
+void catalogue_list_free(CatalogueEntry* list, int32_t count);
 // True when a DOS pattern ("*.geo", "A?.GEM") matches a name, letter case ignored.
 bool dos_name_matches(const char* pattern, const char* name);
 // True when a name is a DOS 8.3 file name (1-8 characters, optional extension of 1-3).
@@ -28,5 +31,6 @@ bool is_dos_83_name(const char* name);
 void build_catalogue(MenuItem* open_item);
 // Releases the catalogue and the Open menu (each if present).
 void catalogue_free();
-// The Open command: loads catalogue entry s from "geo\\" or "gem\\".
+// The Open command: loads catalogue entry s from the file it was listed from, with the
+// loader its shown name's extension calls for.
 void open_catalogue_entry(int32_t s);

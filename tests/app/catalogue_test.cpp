@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "app/app.h"
 #include "platform/dos_file.h"
+#include "platform/headless/headless.h"
 #include "platform/mem.h"
 #include "support/scratch_dir.h"
 #include "ui/menu.h"
@@ -36,7 +38,7 @@ class CatalogueTest : public ::testing::Test {
     for (int32_t i = 0; i < count && *result == 0; ++i) {
       names.push_back(std::string(list[i].name) + ":" + std::to_string(list[i].size));
     }
-    mem_free(list);
+    catalogue_list_free(list, count);
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -105,9 +107,14 @@ TEST_F(CatalogueTest, GrowsPastTwentyEntries) {
   int result = 0;
   EXPECT_EQ(scan("geo", "*.geo", &result).size(), 45u);
   EXPECT_EQ(result, 0);
-  mem_fail_at(listing_allocations() + 2);  // the first growth
-  scan("geo", "*.geo", &result);
-  EXPECT_EQ(result, -4);
+  // The list, the paths of the first 21 entries, then the first growth; and one path.
+  const long live = mem_live_blocks();
+  for (long n : {listing_allocations() + 23, listing_allocations() + 2}) {
+    mem_fail_at(n);
+    scan("geo", "*.geo", &result);
+    EXPECT_EQ(result, -4) << n;
+    EXPECT_EQ(mem_live_blocks(), live) << n;
+  }
   mem_fail_at(0);
 }
 
@@ -123,6 +130,30 @@ TEST_F(CatalogueTest, OpenMenuIsSortedWithThePaddedFirstName) {
   EXPECT_STREQ(open_menu[1].text, "A.GEM       ");
   EXPECT_STREQ(open_menu[2].text, "B.GEO");
   EXPECT_STREQ(open_menu[3].text, "C.GEO");
+}
+
+TEST_F(CatalogueTest, EachEntryOpensTheFileItWasListedFrom) {
+  headless_reset();
+  write("geo/a.geo", "3DG1 3  0 0 0  1 0 0  0 1 0  3 0 1 2 5  0");
+  write("geo/A.GEO", "3DG1 4  0 0 0  1 0 0  1 1 0  0 1 0  4 0 1 2 3 5  0");
+  write("gem/B.GEM", "1");
+  MenuItem open_item = {"Open         >", 0, nullptr};
+  build_catalogue(&open_item);
+  ASSERT_EQ(catalogue_count, 3);
+  std::vector<int32_t> vertices;
+  for (int s = 0; s < 2; ++s) {
+    open_catalogue_entry(s);  // each with the GEO loader, whatever its case on disk
+    vertices.push_back(current_object.vertex_count);
+  }
+  EXPECT_EQ(vertices, (std::vector<int32_t>{4, 3}));
+  EXPECT_STREQ(catalogue[0].path, "geo\\A.GEO");
+  EXPECT_STREQ(catalogue[1].path, "geo\\a.geo");
+  catalogue_free();
+
+  write("geo/A.GEO", "");  // an empty file no longer hides its namesake
+  build_catalogue(&open_item);
+  ASSERT_EQ(catalogue_count, 2);
+  EXPECT_STREQ(catalogue[0].path, "geo\\a.geo");
 }
 
 TEST_F(CatalogueTest, ObjectNamesAreNeverSeparators) {

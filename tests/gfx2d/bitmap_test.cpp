@@ -267,8 +267,8 @@ TEST(BitmapLines, HorizontalLineClipsEndsOutsideTheBitmap) {
   };
   const Case cases[] = {
       {1, -1, 3, "770500500500"},  // an end left of the bitmap once ran 64 KB past the row
-      {-5, 3, 3, "777700500500"},  {8, 40, 3, "500500507777"}, {-1, 20, 0, "777777777777"},
-      {-9, -1, 3, nullptr},        {12, 30, 3, nullptr},       {0, 11, -1, nullptr},
+      {-5, 3, 3, "777700500500"}, {8, 40, 3, "500500507777"}, {-1, 20, 0, "777777777777"},
+      {-9, -1, 3, nullptr},       {12, 30, 3, nullptr},       {0, 11, -1, nullptr},
       {0, 11, 8, nullptr},
   };
   const auto untouched = drawn([](Bitmap&) {});
@@ -276,8 +276,9 @@ TEST(BitmapLines, HorizontalLineClipsEndsOutsideTheBitmap) {
     SCOPED_TRACE(std::to_string(c.x0) + ".." + std::to_string(c.x1) + " @" + std::to_string(c.y));
     auto want = untouched;
     if (c.row) want[c.y] = c.row;
-    EXPECT_EQ(drawn([&](Bitmap& b) { draw_hline(b, int16_t(c.x0), int16_t(c.x1), int16_t(c.y), 7); }),
-              want);
+    EXPECT_EQ(
+        drawn([&](Bitmap& b) { draw_hline(b, int16_t(c.x0), int16_t(c.x1), int16_t(c.y), 7); }),
+        want);
   }
 }
 

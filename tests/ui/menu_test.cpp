@@ -357,8 +357,12 @@ TEST_F(MenuTest, TallSubMenuShowsItsLastItemsAndScrolls) {
 }
 
 TEST_F(MenuTest, SeparatorsAreGroovesAndNeverChosen) {
-  MenuItem items[] = {{"", 6, nullptr},     {"Alpha ", 0, nullptr}, {"-", 0, nullptr},
-                      {"Beta", 0, nullptr}, {"--", 0, nullptr},     {"Gamma", 0, nullptr},
+  MenuItem items[] = {{"", 6, nullptr},
+                      {"Alpha ", 0, nullptr},
+                      {"-", 0, nullptr},
+                      {"Beta", 0, nullptr},
+                      {"--", 0, nullptr},
+                      {"Gamma", 0, nullptr},
                       {"-A.GEO", MENU_ITEM_PLAIN_TEXT, nullptr}};
   menu.items = items + 1;
   menu.item_count = 6;
