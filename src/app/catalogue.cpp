@@ -56,6 +56,114 @@ bool is_83_char(char c) {
   return std::isalnum(static_cast<unsigned char>(c)) || std::strchr("!#$%&'()-@^_`{}~", c);
 }
 
+// Up to limit characters of a name part as an alias keeps them: in upper case, a plus,
+// comma, semicolon, equals sign or bracket as '_', spaces, dots and every other character
+// that an 8.3 name cannot hold dropped. The length kept.
+size_t alias_part(const char* begin, const char* end, char* out, size_t limit) {
+  size_t kept = 0;
+  for (const char* c = begin; c < end && kept < limit; ++c) {
+    if (std::strchr("+,;=[]", *c)) {
+      out[kept++] = '_';
+    } else if (*c != '.' && is_83_char(*c)) {
+      out[kept++] = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+    }
+  }
+  out[kept] = '\0';
+  return kept;
+}
+
+// The name after a path's last separator.
+const char* disk_name(const char* path) {
+  const char* name = path;
+  for (const char* c = path; *c; ++c) {
+    if (*c == '/' || *c == '\\') name = c + 1;
+  }
+  return name;
+}
+
+int compare_disk_names(const void* a, const void* b) {
+  return std::strcmp(disk_name(static_cast<const CatalogueEntry*>(a)->path),
+                     disk_name(static_cast<const CatalogueEntry*>(b)->path));
+}
+
+// Entries still to be named first (the rest have a shown name already), those by the
+// alias they would take with tail 1, then by name on disk: names that share an alias stem
+// then follow one another, so the tails count up without starting over each time.
+int compare_for_alias(const void* a, const void* b) {
+  const auto* x = static_cast<const CatalogueEntry*>(a);
+  const auto* y = static_cast<const CatalogueEntry*>(b);
+  if ((x->name[0] == '\0') != (y->name[0] == '\0')) return x->name[0] == '\0' ? -1 : 1;
+  char x_key[13] = "", y_key[13] = "";
+  dos_alias(disk_name(x->path), 1, x_key);
+  dos_alias(disk_name(y->path), 1, y_key);
+  const int by_key = std::strcmp(x_key, y_key);
+  return by_key != 0 ? by_key : compare_disk_names(a, b);
+}
+
+bool name_taken(const CatalogueEntry* list, int32_t count, const char* name) {
+  for (int32_t i = 0; i < count; ++i) {
+    if (std::strcmp(list[i].name, name) == 0) return true;
+  }
+  return false;
+}
+
+constexpr int MAX_ALIAS_TAIL = 999999;  // "X~999999.GEO": the base is down to one character
+
+// Gives entries [first, count) shown names that no other entry of the list has, as DOS
+// gave short names within a folder: an 8.3 name shows as itself in upper case; every other
+// name, and an 8.3 name whose upper-case form an earlier one took (a.geo beside A.GEO),
+// shows as its alias with the lowest free tail. 8.3 names go first, each pass in byte
+// order of the names on disk, so the names come out the same from run to run. An entry
+// that cannot be named is left with an empty name.
+void assign_shown_names(CatalogueEntry* list, int32_t first, int32_t count) {
+  CatalogueEntry* fresh = list + first;
+  const int32_t fresh_count = count - first;
+  for (int32_t i = 0; i < fresh_count; ++i) fresh[i].name[0] = '\0';
+  std::qsort(fresh, fresh_count, sizeof(CatalogueEntry), compare_disk_names);
+  for (int32_t i = 0; i < fresh_count; ++i) {
+    const char* name = disk_name(fresh[i].path);
+    if (!is_dos_83_name(name)) continue;
+    char shown[13];
+    size_t length = 0;
+    for (; name[length]; ++length) {
+      shown[length] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[length])));
+    }
+    shown[length] = '\0';
+    if (!name_taken(list, count, shown)) std::memcpy(fresh[i].name, shown, sizeof shown);
+  }
+  std::qsort(fresh, fresh_count, sizeof(CatalogueEntry), compare_for_alias);
+  char stem[13] = "";
+  int tail = 1;
+  for (int32_t i = 0; i < fresh_count && fresh[i].name[0] == '\0'; ++i) {
+    const char* name = disk_name(fresh[i].path);
+    char key[13];
+    if (!dos_alias(name, 1, key)) continue;
+    if (std::strcmp(key, stem) != 0) tail = 1;
+    std::memcpy(stem, key, sizeof key);
+    char shown[13];
+    for (; tail <= MAX_ALIAS_TAIL; ++tail) {
+      dos_alias(name, tail, shown);
+      if (!name_taken(list, count, shown)) break;
+    }
+    if (tail > MAX_ALIAS_TAIL) continue;
+    std::memcpy(fresh[i].name, shown, sizeof shown);
+    ++tail;
+  }
+}
+
+// Drops the entries of [first, count) that have no shown name, with their paths.
+void drop_unnamed(CatalogueEntry* list, int32_t first, int32_t& count) {
+  int32_t kept = first;
+  for (int32_t i = first; i < count; ++i) {
+    if (list[i].name[0] == '\0') {
+      mem_free(list[i].path);
+    } else {
+      list[kept++] = list[i];
+    }
+  }
+  count = kept;
+}
+
 // dir + "\\" + name in a new block, or null when there is no memory for it.
 char* join_path(const char* dir, const char* name) {
   const size_t size = std::strlen(dir) + 1 + std::strlen(name) + 1;
@@ -98,13 +206,10 @@ bool list_append(CatalogueEntry*& list, int32_t& count, int32_t& capacity, const
   return true;
 }
 
-// By shown name; two files whose names differ only in case show the same name, and their
-// paths keep the order the same from run to run.
+// By shown name, which no two entries share.
 int compare_entries(const void* a, const void* b) {
-  const auto* x = static_cast<const CatalogueEntry*>(a);
-  const auto* y = static_cast<const CatalogueEntry*>(b);
-  const int by_name = std::strcmp(x->name, y->name);
-  return by_name != 0 ? by_name : std::strcmp(x->path, y->path);
+  return std::strcmp(static_cast<const CatalogueEntry*>(a)->name,
+                     static_cast<const CatalogueEntry*>(b)->name);
 }
 
 }  // namespace
@@ -114,6 +219,25 @@ bool dos_name_matches(const char* pattern, const char* name) {
   split_name(pattern, pattern_base, pattern_ext, sizeof pattern_base);
   split_name(name, name_base, name_ext, sizeof name_base);
   return part_matches(pattern_base, name_base) && part_matches(pattern_ext, name_ext);
+}
+
+bool dos_alias(const char* name, int tail, char* out) {
+  if (tail < 1 || tail > MAX_ALIAS_TAIL) return false;
+  char tail_text[9];
+  const int tail_length = std::snprintf(tail_text, sizeof tail_text, "~%d", tail);
+  const char* end = name + std::strlen(name);
+  const char* dot = std::strrchr(name, '.');
+  // base (at most 8 - tail), tail, '.' and extension (at most 3): 12 characters at most.
+  size_t length = alias_part(name, dot ? dot : end, out, static_cast<size_t>(8 - tail_length));
+  if (length == 0) return false;
+  std::memcpy(out + length, tail_text, static_cast<size_t>(tail_length) + 1);
+  length += static_cast<size_t>(tail_length);
+  char ext[4];
+  if (dot && alias_part(dot + 1, end, ext, 3) > 0) {
+    out[length] = '.';
+    std::memcpy(out + length + 1, ext, std::strlen(ext) + 1);
+  }
+  return true;
 }
 
 bool is_dos_83_name(const char* name) {
@@ -140,11 +264,8 @@ int scan_directory(const char* dir, const char* pattern, CatalogueEntry** out_li
   }
   while (const char* name = dos_read_directory(listing)) {
     if (!dos_name_matches(pattern, name)) continue;
-    if (!is_dos_83_name(name)) {
-      std::printf("zolt: \"%s\\%s\" is not an 8.3 file name; it is left out of the catalogue\n",
-                  dir, name);
-      continue;
-    }
+    // A '\\' in a name on disk would read as a folder separator: no path names that file.
+    if (std::strchr(name, '\\')) continue;
     char* path = join_path(dir, dos_directory_disk_name(listing));
     const int32_t size = path ? file_length(path) : 0;
     if (path && size <= 0) {
@@ -159,6 +280,8 @@ int scan_directory(const char* dir, const char* pattern, CatalogueEntry** out_li
     }
   }
   dos_close_directory(listing);
+  assign_shown_names(list, 0, count);
+  drop_unnamed(list, 0, count);
   void* trimmed = count > 0 ? mem_realloc(list, sizeof(CatalogueEntry) * count) : nullptr;
   if (!trimmed) {
     catalogue_list_free(list, count);

@@ -26,6 +26,12 @@ void catalogue_list_free(CatalogueEntry* list, int32_t count);
 bool dos_name_matches(const char* pattern, const char* name);
 // True when a name is a DOS 8.3 file name (1-8 characters, optional extension of 1-3).
 bool is_dos_83_name(const char* name);
+// The 8.3 alias DOS made for a long name, with numeric tail 1 to 999999, into out (13
+// bytes): "TEAPOTMODEL.GEO", 1 gives "TEAPOT~1.GEO". Upper case; a plus, comma, semicolon,
+// equals sign or bracket becomes '_'; spaces, extra dots and what an 8.3 name cannot hold
+// are dropped; the base is cut so that base and tail make 8; the extension is the first
+// three characters of the last one. False when nothing of the base is left.
+bool dos_alias(const char* name, int tail, char* out);
 // Builds the catalogue and the Open menu and hangs it under the root menu's item 0;
 // stops the program when either directory holds no object.
 void build_catalogue(MenuItem* open_item);

@@ -71,6 +71,40 @@ TEST(DosNames, PatternsAndEightThreeNames) {
   EXPECT_FALSE(is_dos_83_name("A.B.GEO"));
 }
 
+TEST(DosNames, AliasesOfLongNames) {
+  struct Case {
+    const char* name;
+    int tail;
+    const char* alias;  // null: no alias can be made
+  } cases[] = {
+      {"TEAPOTMODEL.GEO", 1, "TEAPOT~1.GEO"},
+      {"teapot model.geo", 2, "TEAPOT~2.GEO"},  // spaces dropped, upper case
+      {"a.b.c.geo", 1, "ABC~1.GEO"},            // extra dots dropped
+      {"x+y,z;w=v[1].geo", 1, "X_Y_Z_~1.GEO"},  // + , ; = [ ] become '_'
+      {"Readme.markdown", 1, "README~1.MAR"},   // the first three of the last extension
+      {"model.tar.gz", 3, "MODELT~3.GZ"},
+      {"no_extension_here", 1, "NO_EXT~1"},
+      {"a.geo", 1, "A~1.GEO"},               // an 8.3 name beside its upper-case twin
+      {"LONGNAME.GEO", 10, "LONGN~10.GEO"},  // the base gives way to the tail
+      {"LONGNAME.GEO", 999999, "L~999999.GEO"},
+      {"\xC3\x9C"
+       "bersicht.geo",
+       1, "BERSIC~1.GEO"},  // bytes outside ASCII dropped
+      {"my model.", 1, "MYMODE~1"},
+      {".geo", 1, nullptr},
+      {"   .geo", 1, nullptr},
+      {"LONGNAME.GEO", 0, nullptr},
+      {"LONGNAME.GEO", 1000000, nullptr},
+  };
+  for (const Case& c : cases) {
+    char alias[13] = "unchanged";
+    EXPECT_EQ(dos_alias(c.name, c.tail, alias), c.alias != nullptr) << c.name;
+    if (c.alias) {
+      EXPECT_STREQ(alias, c.alias) << c.name;
+    }
+  }
+}
+
 TEST_F(CatalogueTest, ListsNonEmptyMatchingFilesInUpperCase) {
   write("geo/B.GEO", "3DG1 0");
   write("geo/c.geo", "3DG1 12");
@@ -81,9 +115,47 @@ TEST_F(CatalogueTest, ListsNonEmptyMatchingFilesInUpperCase) {
   ASSERT_EQ(mkfifo("geo/PIPE.GEO", 0644), 0);  // opening it would wait for a writer
   int result = 0;
   alarm(20);  // a scan that opens the pipe fails the test instead of hanging it
-  EXPECT_EQ(scan("geo", "*.geo", &result), (std::vector<std::string>{"B.GEO:6", "C.GEO:7"}));
+  EXPECT_EQ(scan("geo", "*.geo", &result),
+            (std::vector<std::string>{"B.GEO:6", "C.GEO:7", "LONGFI~1.GEO:6"}));
   alarm(0);
   EXPECT_EQ(result, 0);
+}
+
+TEST_F(CatalogueTest, LongAndCaseTwinNamesGetTheirOwnAliases) {
+  const char* files[] = {
+      "TEAPOTMODEL.GEO", "teapot model two.geo", "TEAPOT~1.GEO",   "a.geo",
+      "A.GEO",           "Long Name.geo",        "LONGNAME01.GEO", "LONGNAME02.GEO",
+      "LONGNAME03.GEO",  "LONGNAME04.GEO",       "LONGNAME05.GEO", "LONGNAME06.GEO",
+      "LONGNAME07.GEO",  "LONGNAME08.GEO",       "LONGNAME09.GEO", "LONGNAME10.GEO"};
+  for (const char* f : files) write(std::string("geo/") + f, "3DG1");
+  CatalogueEntry* list = nullptr;
+  int32_t count = 0;
+  ASSERT_EQ(scan_directory("geo", "*.geo", &list, &count), 0);
+  std::vector<std::string> shown;
+  for (int32_t i = 0; i < count; ++i)
+    shown.push_back(std::string(list[i].name) + " " + list[i].path);
+  catalogue_list_free(list, count);
+  std::sort(shown.begin(), shown.end());
+  // 8.3 names keep their own (the first of two case twins in byte order); then the long
+  // names take the lowest free tail, in byte order of their names on disk.
+  EXPECT_EQ(shown, (std::vector<std::string>{
+                       "A.GEO geo\\A.GEO",
+                       "A~1.GEO geo\\a.geo",
+                       "LONGNA~1.GEO geo\\LONGNAME01.GEO",
+                       "LONGNA~2.GEO geo\\LONGNAME02.GEO",
+                       "LONGNA~3.GEO geo\\LONGNAME03.GEO",
+                       "LONGNA~4.GEO geo\\LONGNAME04.GEO",
+                       "LONGNA~5.GEO geo\\LONGNAME05.GEO",
+                       "LONGNA~6.GEO geo\\LONGNAME06.GEO",
+                       "LONGNA~7.GEO geo\\LONGNAME07.GEO",
+                       "LONGNA~8.GEO geo\\LONGNAME08.GEO",
+                       "LONGNA~9.GEO geo\\LONGNAME09.GEO",
+                       "LONGN~10.GEO geo\\LONGNAME10.GEO",
+                       "LONGN~11.GEO geo\\Long Name.geo",
+                       "TEAPOT~1.GEO geo\\TEAPOT~1.GEO",
+                       "TEAPOT~2.GEO geo\\TEAPOTMODEL.GEO",
+                       "TEAPOT~3.GEO geo\\teapot model two.geo",
+                   }));
 }
 
 TEST_F(CatalogueTest, ScanFailures) {
