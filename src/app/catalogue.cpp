@@ -1,9 +1,11 @@
 // The object catalogue and the Open sub-menu.
 #include "app/catalogue.h"
 
+#include <strings.h>
 #include <sys/stat.h>
 
 #include <cctype>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +13,7 @@
 #include "app/app.h"
 #include "app/object_loading.h"
 #include "model/loader.h"
+#include "platform/data_path.h"
 #include "platform/dos_file.h"
 #include "platform/mem.h"
 #include "ui/menu.h"
@@ -100,21 +103,57 @@ int compare_for_alias(const void* a, const void* b) {
   return by_key != 0 ? by_key : compare_disk_names(a, b);
 }
 
+// True when an entry of the list shows this name (the first entry's padding aside).
 bool name_taken(const CatalogueEntry* list, int32_t count, const char* name) {
+  const size_t length = std::strlen(name);
   for (int32_t i = 0; i < count; ++i) {
-    if (std::strcmp(list[i].name, name) == 0) return true;
+    const char* shown = list[i].name;
+    if (std::strncmp(shown, name, length) == 0 &&
+        std::strspn(shown + length, " ") == std::strlen(shown + length)) {
+      return true;
+    }
   }
   return false;
 }
 
 constexpr int MAX_ALIAS_TAIL = 999999;  // "X~999999.GEO": the base is down to one character
 
+// An 8.3 name as it is shown: in upper case.
+void upper_case_name(const char* name, char* out) {
+  size_t length = 0;
+  for (; name[length] && length < 12; ++length) {
+    out[length] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[length])));
+  }
+  out[length] = '\0';
+}
+
+// The alias of name with the lowest tail from `tail` on that no entry of the list shows,
+// into out; the tail it took, or 0 when there is none.
+int free_alias(const char* name, int tail, const CatalogueEntry* list, int32_t count, char* out) {
+  for (; tail <= MAX_ALIAS_TAIL; ++tail) {
+    if (!dos_alias(name, tail, out)) return 0;
+    if (!name_taken(list, count, out)) return tail;
+  }
+  return 0;
+}
+
+// The name a file is shown under beside the entries of a list: an 8.3 name as itself
+// unless an entry shows that already, otherwise its alias with the lowest free tail.
+// False when neither can be had.
+bool shown_name_for(const char* name, const CatalogueEntry* list, int32_t count, char* out) {
+  if (is_dos_83_name(name)) {
+    upper_case_name(name, out);
+    if (!name_taken(list, count, out)) return true;
+  }
+  return free_alias(name, 1, list, count, out) != 0;
+}
+
 // Gives entries [first, count) shown names that no other entry of the list has, as DOS
-// gave short names within a folder: an 8.3 name shows as itself in upper case; every other
-// name, and an 8.3 name whose upper-case form an earlier one took (a.geo beside A.GEO),
-// shows as its alias with the lowest free tail. 8.3 names go first, each pass in byte
-// order of the names on disk, so the names come out the same from run to run. An entry
-// that cannot be named is left with an empty name.
+// gave short names within a folder (shown_name_for), deterministically: the 8.3 names
+// first, then the rest, each pass in byte order of the names on disk, so that a.geo
+// beside A.GEO is the one that shows as A~1.GEO. Names sharing an alias stem are taken in
+// one run whose tail keeps counting, which keeps a folder of many similar long names
+// quick. An entry that cannot be named is left with an empty name.
 void assign_shown_names(CatalogueEntry* list, int32_t first, int32_t count) {
   CatalogueEntry* fresh = list + first;
   const int32_t fresh_count = count - first;
@@ -122,13 +161,9 @@ void assign_shown_names(CatalogueEntry* list, int32_t first, int32_t count) {
   std::qsort(fresh, fresh_count, sizeof(CatalogueEntry), compare_disk_names);
   for (int32_t i = 0; i < fresh_count; ++i) {
     const char* name = disk_name(fresh[i].path);
-    if (!is_dos_83_name(name)) continue;
     char shown[13];
-    size_t length = 0;
-    for (; name[length]; ++length) {
-      shown[length] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[length])));
-    }
-    shown[length] = '\0';
+    if (!is_dos_83_name(name)) continue;
+    upper_case_name(name, shown);
     if (!name_taken(list, count, shown)) std::memcpy(fresh[i].name, shown, sizeof shown);
   }
   std::qsort(fresh, fresh_count, sizeof(CatalogueEntry), compare_for_alias);
@@ -141,11 +176,11 @@ void assign_shown_names(CatalogueEntry* list, int32_t first, int32_t count) {
     if (std::strcmp(key, stem) != 0) tail = 1;
     std::memcpy(stem, key, sizeof key);
     char shown[13];
-    for (; tail <= MAX_ALIAS_TAIL; ++tail) {
-      dos_alias(name, tail, shown);
-      if (!name_taken(list, count, shown)) break;
+    tail = free_alias(name, tail, list, count, shown);
+    if (tail == 0) {
+      tail = MAX_ALIAS_TAIL + 1;  // the rest of this stem finds none either
+      continue;
     }
-    if (tail > MAX_ALIAS_TAIL) continue;
     std::memcpy(fresh[i].name, shown, sizeof shown);
     ++tail;
   }
@@ -164,11 +199,12 @@ void drop_unnamed(CatalogueEntry* list, int32_t first, int32_t& count) {
   count = kept;
 }
 
-// dir + "\\" + name in a new block, or null when there is no memory for it.
+// dir, a separator and name in a new block, or null when there is no memory for it. The
+// current folder's objects keep the DOS form "geo\\NAME"; a data folder's path uses '/'.
 char* join_path(const char* dir, const char* name) {
   const size_t size = std::strlen(dir) + 1 + std::strlen(name) + 1;
   auto* path = static_cast<char*>(mem_alloc(size));
-  if (path) std::snprintf(path, size, "%s\\%s", dir, name);
+  if (path) std::snprintf(path, size, "%s%c%s", dir, std::strchr(dir, '/') ? '/' : '\\', name);
   return path;
 }
 
@@ -190,8 +226,8 @@ int32_t file_length(const char* path) {
 
 // Appends one entry, which takes the path, growing the list by 20 when full; false when
 // growing fails (the path is then still the caller's).
-bool list_append(CatalogueEntry*& list, int32_t& count, int32_t& capacity, const char* name,
-                 int32_t size, char* path) {
+bool list_append(CatalogueEntry*& list, int32_t& count, int32_t& capacity, int32_t size,
+                 char* path) {
   if (count == capacity) {
     void* grown = mem_realloc(list, sizeof(CatalogueEntry) * (capacity + LIST_CHUNK));
     if (!grown) return false;
@@ -200,16 +236,97 @@ bool list_append(CatalogueEntry*& list, int32_t& count, int32_t& capacity, const
   }
   CatalogueEntry& entry = list[count++];
   std::memset(entry.name, 0, sizeof entry.name);
-  std::snprintf(entry.name, sizeof entry.name, "%s", name);
   entry.size = size;
   entry.path = path;
   return true;
+}
+
+// True when one of the first n entries was listed from a file of this name, letter case
+// ignored: an earlier data folder's file is the one a search for the name finds.
+bool listed_earlier(const CatalogueEntry* list, int32_t n, const char* name) {
+  for (int32_t i = 0; i < n; ++i) {
+    if (strcasecmp(disk_name(list[i].path), name) == 0) return true;
+  }
+  return false;
+}
+
+// Appends the non-empty regular files of an open listing of dir that match pattern, each
+// under a name no other entry of the list shows. The first `earlier` entries came from
+// earlier data folders; a file of the same name as one of theirs is left out. False when
+// the list cannot grow (the entries appended so far stay in it).
+bool append_listing(DosDirectory* listing, const char* dir, const char* pattern,
+                    CatalogueEntry*& list, int32_t& count, int32_t& capacity, int32_t earlier) {
+  const int32_t first = count;
+  while (const char* name = dos_read_directory(listing)) {
+    if (!dos_name_matches(pattern, name)) continue;
+    const char* on_disk = dos_directory_disk_name(listing);
+    // A '\\' in a name on disk would read as a folder separator: no path names that file.
+    if (std::strchr(on_disk, '\\') || listed_earlier(list, earlier, on_disk)) continue;
+    char* path = join_path(dir, on_disk);
+    const int32_t size = path ? file_length(path) : 0;
+    if (path && size <= 0) {
+      mem_free(path);
+      continue;
+    }
+    if (!path || !list_append(list, count, capacity, size, path)) {
+      mem_free(path);
+      return false;
+    }
+  }
+  assign_shown_names(list, first, count);
+  drop_unnamed(list, first, count);
+  return true;
+}
+
+// Lists sub ("geo" or "gem") of every data folder into a new list. 0 with at least one
+// entry; -1 when no folder holds an object, or there is no memory (no list then).
+int list_objects(const DataPath& folders, const char* sub, const char* pattern,
+                 CatalogueEntry*& list, int32_t& count) {
+  list = nullptr;
+  count = 0;
+  int32_t capacity = 0;
+  bool ok = true;
+  for (int i = 0; i < folders.count && ok; ++i) {
+    char dir[DATA_PATH_BYTES + 8];
+    std::snprintf(dir, sizeof dir, "%s%s%s", i == 0 ? "" : folders.folders[i], i == 0 ? "" : "/",
+                  sub);
+    DosDirectory* listing = dos_open_directory(dir);
+    if (!listing) continue;
+    if (!list) {
+      list = static_cast<CatalogueEntry*>(mem_alloc(sizeof(CatalogueEntry) * LIST_CHUNK));
+      capacity = LIST_CHUNK;
+    }
+    ok = list && append_listing(listing, dir, pattern, list, count, capacity, count);
+    dos_close_directory(listing);
+  }
+  if (ok && count > 0) return 0;
+  catalogue_list_free(list, count);
+  list = nullptr;
+  count = 0;
+  return -1;
 }
 
 // By shown name, which no two entries share.
 int compare_entries(const void* a, const void* b) {
   return std::strcmp(static_cast<const CatalogueEntry*>(a)->name,
                      static_cast<const CatalogueEntry*>(b)->name);
+}
+
+MenuItem* open_item_hung = nullptr;  // the root item the Open menu hangs under
+
+// Fills a table of catalogue_count + 1 zeroed items from the catalogue and hangs it under
+// the Open item: a header with the count, then one item per entry. The first name is
+// padded with blanks to 12 characters (a pop-up is as wide as its first text).
+void fill_open_menu(MenuItem* menu) {
+  menu[0].value = catalogue_count;
+  if (open_item_hung) open_item_hung->submenu = menu;
+  char* first = catalogue[0].name;
+  for (size_t i = std::strlen(first); i < CATALOGUE_NAME_WIDTH; ++i) first[i] = ' ';
+  first[CATALOGUE_NAME_WIDTH] = '\0';
+  for (int32_t i = 1; i <= catalogue_count; ++i) {
+    menu[i].text = catalogue[i - 1].name;
+    menu[i].value = MENU_ITEM_PLAIN_TEXT;  // a file named "-X.GEO" is no separator
+  }
 }
 
 }  // namespace
@@ -262,26 +379,12 @@ int scan_directory(const char* dir, const char* pattern, CatalogueEntry** out_li
     dos_close_directory(listing);
     return -3;
   }
-  while (const char* name = dos_read_directory(listing)) {
-    if (!dos_name_matches(pattern, name)) continue;
-    // A '\\' in a name on disk would read as a folder separator: no path names that file.
-    if (std::strchr(name, '\\')) continue;
-    char* path = join_path(dir, dos_directory_disk_name(listing));
-    const int32_t size = path ? file_length(path) : 0;
-    if (path && size <= 0) {
-      mem_free(path);
-      continue;
-    }
-    if (!path || !list_append(list, count, capacity, name, size, path)) {
-      mem_free(path);
-      dos_close_directory(listing);
-      catalogue_list_free(list, count);
-      return -4;
-    }
-  }
+  const bool ok = append_listing(listing, dir, pattern, list, count, capacity, 0);
   dos_close_directory(listing);
-  assign_shown_names(list, 0, count);
-  drop_unnamed(list, 0, count);
+  if (!ok) {
+    catalogue_list_free(list, count);
+    return -4;
+  }
   void* trimmed = count > 0 ? mem_realloc(list, sizeof(CatalogueEntry) * count) : nullptr;
   if (!trimmed) {
     catalogue_list_free(list, count);
@@ -298,13 +401,16 @@ void catalogue_list_free(CatalogueEntry* list, int32_t count) {
 }
 
 void build_catalogue(MenuItem* open_item) {
+  open_item_hung = open_item;
+  DataPath folders;
+  data_path_folders(folders);
   CatalogueEntry* geo = nullptr;
   CatalogueEntry* gem = nullptr;
   int32_t geo_count = 0, gem_count = 0;
-  if (scan_directory("geo", "*.geo", &geo, &geo_count) != 0) {
+  if (list_objects(folders, "geo", "*.geo", geo, geo_count) != 0) {
     fatal_exit("ERROR CANNOT FIND .GEO OBJECTS INTO \"GEO\" DIRECTORY !!");
   }
-  if (scan_directory("gem", "*.gem", &gem, &gem_count) != 0) {
+  if (list_objects(folders, "gem", "*.gem", gem, gem_count) != 0) {
     catalogue_list_free(geo, geo_count);
     fatal_exit("ERROR CANNOT FIND .GEM OBJECTS INTO \"GEM\" DIRECTORY !!");
   }
@@ -324,21 +430,58 @@ void build_catalogue(MenuItem* open_item) {
     catalogue_free();
     return;
   }
-  open_menu[0].value = catalogue_count;
-  open_item->submenu = open_menu;
   std::qsort(catalogue, catalogue_count, sizeof(CatalogueEntry), compare_entries);
-  char* first = catalogue[0].name;
-  if (first[0] != '\0') {
-    for (size_t i = std::strlen(first); i < CATALOGUE_NAME_WIDTH; ++i) first[i] = ' ';
-    first[CATALOGUE_NAME_WIDTH] = '\0';
+  fill_open_menu(open_menu);
+}
+
+int catalogue_add_file(const char* path) {
+  struct stat info;
+  if (dos_stat(path, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) return -1;
+  for (int32_t i = 0; i < catalogue_count; ++i) {
+    struct stat listed;
+    if (dos_stat(catalogue[i].path, &listed) == 0 && listed.st_dev == info.st_dev &&
+        listed.st_ino == info.st_ino) {
+      return i;
+    }
   }
-  for (int32_t i = 1; i <= catalogue_count; ++i) {
-    open_menu[i].text = catalogue[i - 1].name;
-    open_menu[i].value = MENU_ITEM_PLAIN_TEXT;  // a file named "-X.GEO" is no separator
+  char name[13];
+  if (!shown_name_for(disk_name(path), catalogue, catalogue_count, name)) return -1;
+
+  // The entry remembers the full path, so it opens the same file from any folder.
+  char full[PATH_MAX];
+  if (!realpath(path, full)) std::snprintf(full, sizeof full, "%s", path);
+  // The new menu first: until the catalogue has grown, the old menu still points into it.
+  const int32_t n = catalogue_count;
+  auto* menu = static_cast<MenuItem*>(mem_calloc(n + 2, sizeof(MenuItem)));
+  auto* own_path = static_cast<char*>(mem_alloc(std::strlen(full) + 1));
+  void* grown =
+      menu && own_path ? mem_realloc(catalogue, sizeof(CatalogueEntry) * (n + 1)) : nullptr;
+  if (!grown) {
+    mem_free(menu);
+    mem_free(own_path);
+    return -2;
   }
+  catalogue = static_cast<CatalogueEntry*>(grown);
+  CatalogueEntry& entry = catalogue[n];
+  std::memset(entry.name, 0, sizeof entry.name);
+  std::memcpy(entry.name, name, sizeof name);
+  entry.size = info.st_size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(info.st_size);
+  std::memcpy(own_path, full, std::strlen(full) + 1);
+  entry.path = own_path;
+  catalogue_count = n + 1;
+  fill_open_menu(menu);
+  // A level of the menu that shows the Open pop-up now reads the new table; its items keep
+  // their places, so what it shows still matches.
+  for (MenuContext* level = &main_menu; level; level = level->child) {
+    if (open_menu && level->items == open_menu + 1) level->items = menu + 1;
+  }
+  mem_free(open_menu);
+  open_menu = menu;
+  return n;
 }
 
 void catalogue_free() {
+  if (open_item_hung && open_item_hung->submenu == open_menu) open_item_hung->submenu = nullptr;
   catalogue_list_free(catalogue, catalogue_count);
   catalogue = nullptr;
   catalogue_count = 0;

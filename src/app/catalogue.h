@@ -1,6 +1,8 @@
 #pragma once
-// The object catalogue: every non-empty ".GEO" file of "geo" and ".GEM" file of "gem",
-// sorted by name, and the "Open" sub-menu built from it.
+// The object catalogue: every non-empty ".GEO" file of "geo" and ".GEM" file of "gem" of
+// each data folder (the current folder first), sorted by the 8.3 name each is shown
+// under, then the files named on the command line or dropped on the window; and the
+// "Open" sub-menu built from it.
 
 #include <cstdint>
 
@@ -32,9 +34,17 @@ bool is_dos_83_name(const char* name);
 // are dropped; the base is cut so that base and tail make 8; the extension is the first
 // three characters of the last one. False when nothing of the base is left.
 bool dos_alias(const char* name, int tail, char* out);
-// Builds the catalogue and the Open menu and hangs it under the root menu's item 0;
-// stops the program when either directory holds no object.
+// Builds the catalogue and the Open menu and hangs it under the root menu's item 0; stops
+// the program when no data folder's "geo" (or none's "gem") holds an object. A file whose
+// name an earlier data folder's file has (letter case ignored) is left out: it is the one
+// a search of the data folders finds.
 void build_catalogue(MenuItem* open_item);
+// Lists a model file of any type (named on the command line, dropped on the window) at the
+// end of the Open menu, under its 8.3 name or alias, and returns its entry number for
+// open_catalogue_entry; a file already listed is not listed again (its number is
+// returned). -1 when it is not a non-empty regular file, or no 8.3 name can be made of its
+// name; -2 when there is no memory (the menu stays as it was).
+int catalogue_add_file(const char* path);
 // Releases the catalogue and the Open menu (each if present).
 void catalogue_free();
 // The Open command: loads catalogue entry s from the file it was listed from, with the

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "platform/data_path.h"
 #include "platform/dos_file.h"
 #include "platform/headless/headless.h"
 #include "platform/mem.h"
@@ -21,14 +22,33 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A temporary data directory with "geo" and "gem" that the test works in.
+// A temporary data directory with "geo" and "gem" that the test works in; the user's and
+// the installed data folders are "xdg/zolt" and "installed" in it, made where a test
+// needs them.
 class CatalogueTest : public ::testing::Test {
  protected:
   void SetUp() override {
     fs::create_directories(scratch_.path / "geo");
     fs::create_directories(scratch_.path / "gem");
+    setenv("XDG_DATA_HOME", (scratch_.path / "xdg").c_str(), 1);
+    data_path_set_installed((scratch_.path / "installed").c_str());
   }
-  void TearDown() override { catalogue_free(); }
+  void TearDown() override {
+    catalogue_free();
+    data_path_set_installed(nullptr);
+    unsetenv("XDG_DATA_HOME");
+  }
+  // The catalogue as "NAME path" lines, the paths relative to the scratch folder.
+  std::vector<std::string> listed() const {
+    std::vector<std::string> out;
+    for (int32_t i = 0; i < catalogue_count; ++i) {
+      std::string path = catalogue[i].path;
+      const std::string root = dir_.string() + "/";
+      if (path.rfind(root, 0) == 0) path = path.substr(root.size());
+      out.push_back(std::string(catalogue[i].name) + " " + path);
+    }
+    return out;
+  }
   void write(const std::string& path, const std::string& bytes) { write_file(path, bytes); }
   std::vector<std::string> scan(const char* folder, const char* pattern, int* result) {
     CatalogueEntry* list = nullptr;
@@ -226,6 +246,90 @@ TEST_F(CatalogueTest, EachEntryOpensTheFileItWasListedFrom) {
   build_catalogue(&open_item);
   ASSERT_EQ(catalogue_count, 2);
   EXPECT_STREQ(catalogue[0].path, "geo\\a.geo");
+}
+
+TEST_F(CatalogueTest, ListsTheObjectsOfEveryDataFolderCurrentFirst) {
+  for (const char* folder : {"xdg/zolt/geo", "installed/geo", "installed/gem"}) {
+    fs::create_directories(dir_ / folder);
+  }
+  write("geo/B.GEO", "3DG1");
+  write("xdg/zolt/geo/b.geo", "3DG1");  // the current folder's B.GEO is the one found
+  write("xdg/zolt/geo/C.GEO", "3DG1");
+  write("xdg/zolt/geo/TEAPOTMODEL.GEO", "3DG1");
+  write("installed/geo/TEAPOTMODELTWO.GEO", "3DG1");
+  write("installed/gem/A.GEM", "1");  // the current folder's gem/ is empty
+  MenuItem open_item = {"Open         >", 0, nullptr};
+  build_catalogue(&open_item);
+  EXPECT_EQ(listed(), (std::vector<std::string>{
+                          "A.GEM        installed/gem/A.GEM",
+                          "B.GEO geo\\B.GEO",
+                          "C.GEO xdg/zolt/geo/C.GEO",
+                          "TEAPOT~1.GEO xdg/zolt/geo/TEAPOTMODEL.GEO",
+                          "TEAPOT~2.GEO installed/geo/TEAPOTMODELTWO.GEO",
+                      }));
+  EXPECT_EQ(open_menu[0].value, 5);
+}
+
+TEST_F(CatalogueTest, AddedFilesJoinTheEndOfTheOpenMenu) {
+  headless_reset();
+  write("geo/B.GEO", "3DG1 3  0 0 0  1 0 0  0 1 0  3 0 1 2 5  0");
+  write("gem/A.GEM", "1");
+  fs::create_directories(dir_ / "models");
+  write("models/teapot model.obj", "v 0 0 0");
+  write("models/B.GEO", "3DG1 4  0 0 0  1 0 0  1 1 0  0 1 0  4 0 1 2 3 5  0");
+  write("models/empty.obj", "");
+  ASSERT_EQ(mkfifo("models/pipe.obj", 0644), 0);
+  MenuItem open_item = {"Open         >", 0, nullptr};
+  build_catalogue(&open_item);
+  ASSERT_EQ(catalogue_count, 2);
+
+  EXPECT_EQ(catalogue_add_file("models/teapot model.obj"), 2);
+  EXPECT_EQ(catalogue_add_file((dir_ / "models/../models/teapot model.obj").c_str()), 2);
+  EXPECT_EQ(catalogue_add_file("geo/B.GEO"), 1);  // listed already, from geo/
+  EXPECT_EQ(catalogue_add_file("models/B.GEO"), 3);
+  for (const char* refused : {"models/none.obj", "models", "models/empty.obj", "models/pipe.obj"}) {
+    EXPECT_EQ(catalogue_add_file(refused), -1) << refused;
+  }
+  EXPECT_EQ(listed(), (std::vector<std::string>{"A.GEM        gem\\A.GEM", "B.GEO geo\\B.GEO",
+                                                "TEAPOT~1.OBJ models/teapot model.obj",
+                                                "B~1.GEO models/B.GEO"}));
+  ASSERT_EQ(open_item.submenu, open_menu);
+  EXPECT_EQ(open_menu[0].value, 4);
+  for (int i = 1; i <= 4; ++i) EXPECT_EQ(open_menu[i].text, catalogue[i - 1].name) << i;
+  open_catalogue_entry(3);  // the GEO loader, by the name shown
+  EXPECT_EQ(current_object.vertex_count, 4);
+}
+
+TEST_F(CatalogueTest, AddingAFileKeepsTheMenuOnFailureAndAnOpenPopupInStep) {
+  write("geo/B.GEO", "3DG1");
+  write("gem/A.GEM", "1");
+  write("x.obj", "v 0 0 0");
+  MenuItem open_item = {"Open         >", 0, nullptr};
+  build_catalogue(&open_item);
+  const long live = mem_live_blocks();
+  for (long n : {1L, 2L, 3L}) {  // the new menu, the path, the catalogue
+    mem_fail_at(n);
+    EXPECT_EQ(catalogue_add_file("x.obj"), -2) << n;
+    mem_fail_at(0);
+    EXPECT_EQ(catalogue_count, 2) << n;
+    EXPECT_EQ(open_item.submenu, open_menu) << n;
+    EXPECT_EQ(mem_live_blocks(), live) << n;
+  }
+  // The Open pop-up is showing: its level reads the new table from now on.
+  MenuContext popup;
+  popup.items = open_menu + 1;
+  main_menu.child = &popup;
+  EXPECT_EQ(catalogue_add_file("x.obj"), 2);
+  main_menu.child = nullptr;
+  EXPECT_EQ(popup.items, open_menu + 1);
+  EXPECT_STREQ(open_menu[3].text, "X.OBJ");
+}
+
+TEST_F(CatalogueTest, AFileAddedToNoCatalogueStartsOne) {
+  write("x.obj", "v 0 0 0");
+  EXPECT_EQ(catalogue_add_file("x.obj"), 0);
+  ASSERT_EQ(catalogue_count, 1);
+  EXPECT_STREQ(open_menu[1].text, "X.OBJ       ");
 }
 
 TEST_F(CatalogueTest, ObjectNamesAreNeverSeparators) {
