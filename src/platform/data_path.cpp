@@ -92,6 +92,7 @@ int data_path_find(const char* name, char* path, size_t size) {
 
 int data_path_user_folder(char* path, size_t size) {
   if (!user_folder_name(path, size)) {
+    path[0] = '\0';
     errno = ENOENT;
     return -1;
   }

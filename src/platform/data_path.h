@@ -21,7 +21,8 @@ void data_path_folders(DataPath& out);
 // 0, or -1 when none of them holds it or the path does not fit.
 int data_path_find(const char* name, char* path, size_t size);
 // The folder where files the viewer writes go when the current folder is not writable:
-// $XDG_DATA_HOME/zolt, made with its parents when missing. 0, or -1 (errno set).
+// $XDG_DATA_HOME/zolt, made with its parents when missing. 0, or -1 (errno set); path
+// holds the folder's name either way ("" when there is none: no home folder).
 int data_path_user_folder(char* path, size_t size);
 
 // Test hook: the installed data folder to use in place of the program's own (null: back

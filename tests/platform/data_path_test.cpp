@@ -112,9 +112,11 @@ TEST_F(DataPathTest, UserFolderIsMadeWhenMissing) {
   errno = 0;
   EXPECT_EQ(data_path_user_folder(path, sizeof path), -1);
   EXPECT_EQ(errno, ENOTDIR);
+  EXPECT_EQ(path, (root() / "blocked/zolt").string());  // named for the message
   unsetenv("XDG_DATA_HOME");
   unsetenv("HOME");
   EXPECT_EQ(data_path_user_folder(path, sizeof path), -1);
+  EXPECT_STREQ(path, "");
 }
 
 }  // namespace
