@@ -73,8 +73,15 @@ void data_path_folders(DataPath& out) {
     add_folder(out, installed_override, seen);
     return;
   }
-  if (beside_program(folder, sizeof folder)) add_folder(out, folder, seen);
-  add_folder(out, ZOLT_INSTALLED_DATA_DIR, seen);
+  // The program's own path says where it was installed, whatever the prefix; a program
+  // run from its build folder then has no installed data, so no install on the machine
+  // changes what a build does. Only when the path cannot be read does the prefix the build
+  // was configured for stand in.
+  if (beside_program(folder, sizeof folder)) {
+    add_folder(out, folder, seen);
+  } else {
+    add_folder(out, ZOLT_INSTALLED_DATA_DIR, seen);
+  }
 }
 
 int data_path_find(const char* name, char* path, size_t size) {

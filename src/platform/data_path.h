@@ -2,7 +2,8 @@
 // Where the viewer finds its data: the current folder first, as on DOS, then
 // $XDG_DATA_HOME/zolt (~/.local/share/zolt when it is not set), then the installed data
 // folder: PREFIX/share/zolt beside the installed program (found from the program's own
-// path, so an install into any PREFIX finds its data), else the one compiled in.
+// path, so an install into any PREFIX finds its data), or, when that path cannot be read,
+// the one the build was configured for.
 
 #include <cstddef>
 
