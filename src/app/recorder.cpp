@@ -229,9 +229,8 @@ int recorder_save_demo() {
   const int result = made ? recorder_save(path) : -1;
   if (!made) errno = folder_error;
   if (result == 0) {
-    std::fprintf(stderr,
-                 "zolt: the current folder is not writable; the recording is saved as \"%s\"\n",
-                 path);
+    std::fprintf(stderr, "zolt: cannot save \"%s\" here (%s); the recording is saved as \"%s\"\n",
+                 DEMO_FILE, std::strerror(here_error), path);
   } else {
     const int there_error = errno;
     std::fprintf(stderr, "zolt: cannot save the recording: \"%s\": %s; \"%s\": %s\n", DEMO_FILE,

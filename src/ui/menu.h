@@ -11,14 +11,15 @@
 #include "gfx2d/font.h"
 
 constexpr int32_t MENU_ITEM_DISABLED = 0x01;  // item value bit: never highlighted or chosen
+constexpr int32_t MENU_INSTANT = 0x02;        // options bit: appear at once, without the zoom
+constexpr int MENU_ITEM_PITCH_EXTRA = 4;      // item pitch = glyph height + 4
+constexpr int MENU_SCROLL_MARGIN = 20;        // rows near the edge that scroll a tall pop-up
+constexpr int16_t MENU_ZOOM_START = 10;       // first zoom divisor of an appearing pop-up
+constexpr int16_t MENU_ZOOM_STEP = 7;         // added to the divisor every frame
+
 // Item value bit: the text is a name (an object file's), shown as it stands even when it
 // begins with '-'. Only the program's own texts can be separators.
 constexpr int32_t MENU_ITEM_PLAIN_TEXT = 0x02;
-constexpr int32_t MENU_INSTANT = 0x02;    // options bit: appear at once, without the zoom
-constexpr int MENU_ITEM_PITCH_EXTRA = 4;  // item pitch = glyph height + 4
-constexpr int MENU_SCROLL_MARGIN = 20;    // rows near the edge that scroll a tall pop-up
-constexpr int16_t MENU_ZOOM_START = 10;   // first zoom divisor of an appearing pop-up
-constexpr int16_t MENU_ZOOM_STEP = 7;     // added to the divisor every frame
 
 // One entry of a menu table. A menu is a header item (value = number of items that
 // follow) and then the items; a text that begins with '-' is a separator, unless the item
