@@ -9,7 +9,7 @@
 struct MenuItem;
 
 struct CatalogueEntry {
-  char name[14];  // upper-case 8.3 name as listed, NUL-terminated
+  char name[14];  // the upper-case 8.3 name or alias it is shown under, NUL-terminated
   int32_t size;   // file length in bytes, above 0
   char* path;     // the file it was listed from: its folder and its name on disk (owned)
 };
@@ -18,7 +18,8 @@ extern CatalogueEntry* catalogue;
 extern int32_t catalogue_count;
 extern MenuItem* open_menu;  // catalogue_count + 1 items; item 0 is the header
 
-// Lists the files of dir matching a DOS pattern such as "*.geo" with their lengths.
+// Lists the non-empty regular files of dir matching a DOS pattern such as "*.geo" with
+// their lengths, each under its own 8.3 name or alias (as DOS named them in a folder).
 // 0; -2 cannot list; -3 no memory for the list; -4 no memory to grow; -5 none found.
 int scan_directory(const char* dir, const char* pattern, CatalogueEntry** out_list,
                    int32_t* out_count);
