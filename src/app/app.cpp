@@ -102,7 +102,7 @@ void fatal_exit(const char* message) {
   bitmap_free(&fast_map);
   bitmap_free(&back_buffer);
   if (record_demo) {
-    recorder_save("DEMO.REC");
+    recorder_save_demo();
     recorder_stop();
   }
   recorder_free();

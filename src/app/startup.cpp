@@ -3,6 +3,7 @@
 
 #include "app/app.h"
 #include "app/catalogue.h"
+#include "app/data_file.h"
 #include "app/frame_loop.h"
 #include "app/object_loading.h"
 #include "app/recorder.h"
@@ -11,6 +12,7 @@
 #include "math3d/transform.h"
 #include "math3d/trig.h"
 #include "platform/clock.h"
+#include "platform/data_path.h"
 #include "platform/display.h"
 #include "platform/input.h"
 #include "ui/message_box.h"
@@ -63,18 +65,21 @@ void allocate_buffers() {
 }
 
 void load_pictures() {
-  if (archive_open("zolt.qav", "rb") != 0) fatal_exit("ERROR OPENING DATA FILE \"ZOLT.QAV\" !!!");
-  if (load_picture("pointer.pcx", pointer_picture, nullptr) != 0) {
+  char path[DATA_PATH_BYTES];
+  if (archive_open(data_file("zolt.qav", path, sizeof path), "rb") != 0) {
+    fatal_exit("ERROR OPENING DATA FILE \"ZOLT.QAV\" !!!");
+  }
+  if (load_picture(data_file("pointer.pcx", path, sizeof path), pointer_picture, nullptr) != 0) {
     fatal_exit("ERROR OPENING POINTER!!\n\"pointer.pcx\" EXPECTED.");
   }
-  if (load_picture("about.pcx", about_picture, nullptr) != 0) {
+  if (load_picture(data_file("about.pcx", path, sizeof path), about_picture, nullptr) != 0) {
     fatal_exit("ERROR OPENING ABOUT-PICTURE!!\n\"about.pcx\" EXPECTED.");
   }
-  if (load_picture("cockpit.pcc", cockpit_overlay, nullptr) != 0 ||
+  if (load_picture(data_file("cockpit.pcc", path, sizeof path), cockpit_overlay, nullptr) != 0 ||
       overlay_prepare(cockpit_overlay, cockpit_overlay) != 0) {
     fatal_exit("ERROR LOADING COCKPIT!!\n\"cockpit.pcc\" EXPECTED.");
   }
-  if (font_load(ui_font, "font6x7.pcx") != 0) {
+  if (font_load(ui_font, data_file("font6x7.pcx", path, sizeof path)) != 0) {
     fatal_exit("ERROR LOADING FONTS!!\n\"font6x7.pcx\" EXPECTED.");
   }
   message_box_setup(&back_buffer, &ui_font);
@@ -106,10 +111,11 @@ void app_start(int argc, char** argv) {
   loop_state.meter = FrameRateMeter{};
   if (picture_checksum(about_picture) != ABOUT_PICTURE_CHECKSUM) fatal_exit("");
   record_demo = argc >= 2 && std::strcmp(argv[1], "-record") == 0 && mouse_present;
-  if (load_object(DEFAULT_OBJECT) != 0) fatal_exit("");
+  char path[DATA_PATH_BYTES];
+  if (load_object(data_file(DEFAULT_OBJECT, path, sizeof path)) != 0) fatal_exit("");
   if (record_demo) {
     recorder_start_recording();
-  } else if (recorder_load("DEMO.REC") == 0) {
+  } else if (recorder_load_demo() == 0) {
     loop_state.highlight_index = -1;
     loop_state.demo = DEMO_START;
   }
