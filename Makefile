@@ -15,9 +15,11 @@ endif
 JOBS ?= $(shell nproc)
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
+FUZZ_PARALLEL ?= 1
+FUZZ_MERGE ?= 0
 PREFIX ?= /usr/local
 
-.PHONY: all deps configure build run test bench fuzz fuzz-smoke soak install format format-check clean
+.PHONY: all deps configure build run test bench fuzz fuzz-merge fuzz-smoke soak install format format-check clean
 
 all: build
 
@@ -46,7 +48,12 @@ fuzz: deps
 	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DZOLT_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target zolt_fuzz
-	FUZZ_SECONDS=$(FUZZ_SECONDS) bash fuzz/run-all $(FUZZ_BUILD)
+	FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_PARALLEL=$(FUZZ_PARALLEL) FUZZ_MERGE=$(FUZZ_MERGE) \
+	  bash fuzz/run-all $(FUZZ_BUILD)
+
+# A run that keeps what it found: merged into fuzz/corpus/<target>/, to be committed.
+fuzz-merge:
+	$(MAKE) fuzz FUZZ_MERGE=1
 
 fuzz-smoke:
 	$(MAKE) fuzz FUZZ_SECONDS=5
