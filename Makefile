@@ -11,6 +11,8 @@ CMAKE_FLAGS += -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
 endif
 ifeq ($(WERROR),1)
 CMAKE_FLAGS += -DZOLT_WERROR=ON
+else
+CMAKE_FLAGS += -DZOLT_WERROR=OFF
 endif
 JOBS ?= $(shell nproc)
 FUZZ_BUILD ?= build-fuzz
@@ -26,8 +28,15 @@ all: build
 deps:
 	@bash scripts/install-deps
 
-$(BUILD)/build.ninja:
+# The build folder remembers the flags it was configured with; other flags (WERROR=1 on a
+# folder configured without it) configure it again.
+$(BUILD)/.flags: FORCE
+	@mkdir -p $(BUILD); echo '$(CMAKE_FLAGS)' | cmp -s - $@ || echo '$(CMAKE_FLAGS)' > $@
+
+$(BUILD)/build.ninja: $(BUILD)/.flags
 	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
+
+FORCE:
 
 configure: deps
 	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
