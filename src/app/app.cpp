@@ -105,7 +105,7 @@ void shut_down() {
   bitmap_free(&fast_map);
   bitmap_free(&back_buffer);
   if (record_demo) {
-    recorder_save("DEMO.REC");
+    recorder_save_demo();
     recorder_stop();
   }
   recorder_free();

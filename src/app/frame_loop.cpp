@@ -5,12 +5,14 @@
 
 #include "app/app.h"
 #include "app/catalogue.h"
+#include "app/data_file.h"
 #include "app/object_loading.h"
 #include "app/recorder.h"
 #include "app/timedemo.h"
 #include "app/view.h"
 #include "model/shading.h"
 #include "platform/clock.h"
+#include "platform/data_path.h"
 #include "platform/display.h"
 #include "platform/input.h"
 #include "platform/notice.h"
@@ -42,17 +44,18 @@ void restore_highlighted_polygon(FrameLoopState& state) {
 
 // The demo's bookkeeping at the top of a frame: a (re)start, or the wrap at its end.
 void demo_step(FrameLoopState& state) {
+  char path[DATA_PATH_BYTES];
   if (state.demo == DEMO_START) {
     view_state.shading_mode = SHADING_LAMBERT;
     view_state.control_mode = MODE_SEE_OBJECT;
     reset_view();
-    load_object(DEFAULT_OBJECT);
+    load_object(data_file(DEFAULT_OBJECT, path, sizeof path));
     recorder_play();
     state.highlight_index = -1;
     if (!mouse_present) show_status("No mouse detected, running in DEMO mode.", DEMO_STATUS_TICKS);
     state.demo = DEMO_PLAYING;
   } else if (state.demo == DEMO_PLAYING && recorder_at_end()) {
-    load_object(DEFAULT_OBJECT);
+    load_object(data_file(DEFAULT_OBJECT, path, sizeof path));
     state.highlight_index = -1;
   }
 }
@@ -211,7 +214,7 @@ bool run_command(FrameLoopState& state, int32_t item, int32_t sub) {
       object_set_flags(current_object, static_cast<uint16_t>(view_state.shading_mode));
       return true;
     case MENU_DEMO:
-      if (recorder_load("DEMO.REC") == 0) {
+      if (recorder_load_demo() == 0) {
         close_menu();
         state.demo = DEMO_START;
       }

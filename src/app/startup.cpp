@@ -5,6 +5,7 @@
 
 #include "app/app.h"
 #include "app/catalogue.h"
+#include "app/data_file.h"
 #include "app/frame_loop.h"
 #include "app/object_loading.h"
 #include "app/recorder.h"
@@ -14,6 +15,7 @@
 #include "math3d/transform.h"
 #include "math3d/trig.h"
 #include "platform/clock.h"
+#include "platform/data_path.h"
 #include "platform/display.h"
 #include "platform/input.h"
 #include "ui/message_box.h"
@@ -66,18 +68,21 @@ void allocate_buffers() {
 }
 
 void load_pictures() {
-  if (archive_open("zolt.qav", "rb") != 0) fatal_exit("ERROR OPENING DATA FILE \"ZOLT.QAV\" !!!");
-  if (load_picture("pointer.pcx", pointer_picture, nullptr) != 0) {
+  char path[DATA_PATH_BYTES];
+  if (archive_open(data_file("zolt.qav", path, sizeof path), "rb") != 0) {
+    fatal_exit("ERROR OPENING DATA FILE \"ZOLT.QAV\" !!!");
+  }
+  if (load_picture(data_file("pointer.pcx", path, sizeof path), pointer_picture, nullptr) != 0) {
     fatal_exit("ERROR OPENING POINTER!!\n\"pointer.pcx\" EXPECTED.");
   }
-  if (load_picture("about.pcx", about_picture, nullptr) != 0) {
+  if (load_picture(data_file("about.pcx", path, sizeof path), about_picture, nullptr) != 0) {
     fatal_exit("ERROR OPENING ABOUT-PICTURE!!\n\"about.pcx\" EXPECTED.");
   }
-  if (load_picture("cockpit.pcc", cockpit_overlay, nullptr) != 0 ||
+  if (load_picture(data_file("cockpit.pcc", path, sizeof path), cockpit_overlay, nullptr) != 0 ||
       overlay_prepare(cockpit_overlay, cockpit_overlay) != 0) {
     fatal_exit("ERROR LOADING COCKPIT!!\n\"cockpit.pcc\" EXPECTED.");
   }
-  if (font_load(ui_font, "font6x7.pcx") != 0) {
+  if (font_load(ui_font, data_file("font6x7.pcx", path, sizeof path)) != 0) {
     fatal_exit("ERROR LOADING FONTS!!\n\"font6x7.pcx\" EXPECTED.");
   }
   message_box_setup(&back_buffer, &ui_font);
@@ -95,7 +100,9 @@ void start_display() {
 
 // The recording to time, read before the window opens: one that cannot be played ends the
 // run with the reason and status 2.
-void load_timed_recording(const char* path) {
+void load_timed_recording(const char* name) {
+  char found[DATA_PATH_BYTES];
+  const char* path = data_file(name, found, sizeof found);
   if (recorder_load(path) == 0) {
     if (timedemo_begin(static_cast<uint32_t>(recorder.buttons.limit)) == 0) return;
     app_exit(2, "timedemo: out of memory");
@@ -115,7 +122,8 @@ void load_timed_recording(const char* path) {
 // has shown its message box, and the default object stands in.
 void load_start_object(const Options& options) {
   if (options.file_count > 0 && load_object(options.files[0]) == 0) return;
-  if (load_object(DEFAULT_OBJECT) != 0) fatal_exit("");
+  char path[DATA_PATH_BYTES];
+  if (load_object(data_file(DEFAULT_OBJECT, path, sizeof path)) != 0) fatal_exit("");
 }
 
 // The recording: made (-record), timed (--timedemo), or played as the demo when nothing
@@ -127,7 +135,7 @@ void start_demo(const Options& options) {
   }
   if (options.timedemo) {
     loop_state.play_once = true;
-  } else if (!options.demo || options.file_count > 0 || recorder_load("DEMO.REC") != 0) {
+  } else if (!options.demo || options.file_count > 0 || recorder_load_demo() != 0) {
     return;
   }
   loop_state.highlight_index = -1;

@@ -34,7 +34,12 @@ struct Session {
   uint32_t next_frame = 0;
   uint32_t frame = 0;  // the frame in progress
   char note[NOTE_SIZE] = "";
+  bool in_box = false;     // between platform_message_box_begin and _end
+  bool box_shown = false;  // the box was presented and is not recorded yet
 };
+
+constexpr char BOX_NOTE[] = "message box";
+constexpr char BOX_SUFFIX[] = "-box";
 
 Session session;
 
@@ -48,6 +53,8 @@ void apply_script(uint32_t frame) {
     const ScriptEvent& e = s.events[s.next];
     if (e.kind == ScriptKind::MOUSE)
       input_set_mouse(e.buttons, e.x, e.y);
+    else if (e.kind == ScriptKind::DROP)
+      input_feed_drop(e.path);
     else
       input_feed_key(e.code);
   }
@@ -62,6 +69,7 @@ void start_run(const PlatformConfig& config, const Backend* backend, bool keep_r
   session.next_frame = 0;
   session.frame = 0;
   session.note[0] = '\0';
+  session.in_box = session.box_shown = false;
   input_reset(config, config.input != nullptr);
   if (backend == backend_headless()) headless_configure(config.fps);
   clock_restart(keep_rate);
@@ -75,11 +83,12 @@ int open_framelog(const char* path) {
   return -1;
 }
 
-void capture_frame() {
+void capture_frame(const char* suffix) {
   const PlatformConfig& c = session.config;
   if (!session.capturing || session.frame % c.capture_every != 0) return;
   char path[PATH_SIZE];
   int r = capture_pattern_format(c.capture, session.frame, path, sizeof path);
+  if (r == 0 && *suffix) r = capture_name_add_suffix(path, sizeof path, suffix);
   if (r == 0) {
     r = png_write_indexed(path, SCREEN_WIDTH, SCREEN_HEIGHT, display_video_memory(), SCREEN_WIDTH,
                           display_palette(), 6, 1, 1);
@@ -160,6 +169,7 @@ uint32_t platform_frame_begin() {
   session.frame = session.next_frame++;
   session.backend->pump();
   apply_script(session.frame);
+  input_frame_begin();
   const PlatformConfig& c = session.config;
   if (c.frame_limit && session.frame == c.frames) input_push_front(KEY_ESCAPE);
   return session.frame;
@@ -169,18 +179,42 @@ void platform_set_frame_note(const char* text) {
   std::snprintf(session.note, sizeof session.note, "%s", text ? text : "");
 }
 
-void session_frame_presented() {
+// The frame log line and the capture of what the screen shows now.
+void record_screen(const char* note, const char* suffix) {
   if (session.framelog) {
     char line[NOTE_SIZE + 64];
     int n = framelog_format(line, sizeof line, session.frame, display_video_memory(),
-                            display_palette(), session.note);
+                            display_palette(), note);
     if (n > 0) std::fwrite(line, 1, static_cast<size_t>(n), session.framelog);
     std::fflush(session.framelog);
   }
-  capture_frame();
+  capture_frame(suffix);
   const PlatformConfig& c = session.config;
   gif_capture_frame(display_video_memory(), display_palette(), session.frame % c.capture_every == 0,
                     session.backend->now_ns());
+}
+
+void session_frame_presented() {
+  if (session.in_box)
+    session.box_shown = true;
+  else
+    record_screen(session.note, "");
+}
+
+void session_retrace_waited() {
+  if (!session.box_shown) return;
+  session.box_shown = false;
+  record_screen(BOX_NOTE, BOX_SUFFIX);
+}
+
+void platform_message_box_begin() {
+  session.in_box = true;
+  session.box_shown = false;
+}
+
+void platform_message_box_end() {
+  session_retrace_waited();
+  session.in_box = false;
 }
 
 void session_screenshot() {

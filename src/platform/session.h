@@ -24,6 +24,13 @@ uint32_t platform_frame_begin();
 // Text that the frame log appends to the lines of the frames presented from now on (the
 // view state), until it is set again.
 void platform_set_frame_note(const char* text);
+// A message box's picture is recorded apart from its frame's. From begin to end, a present
+// is not the frame's: the box is recorded once, at the first retrace wait after it was
+// presented, as it looks while it waits (its background already red), with a frame log
+// line whose note is "message box" and a capture named as the frame's with "-box" before
+// the extension. The frame's own present keeps its line and its file.
+void platform_message_box_begin();
+void platform_message_box_end();
 // True when ZOLT_FRAMELOG is being written, so callers can skip composing notes otherwise.
 bool platform_frame_log_open();
 // True when the headless backend is in use.

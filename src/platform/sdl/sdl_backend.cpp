@@ -11,6 +11,7 @@
 #include "platform/gif_capture.h"
 #include "platform/input.h"
 #include "platform/pacer.h"
+#include "platform/pc_keys.h"
 #include "platform/pixel_convert.h"
 #include "platform/settings.h"
 #include "platform/view_fit.h"
@@ -42,6 +43,7 @@ struct SdlState {
   bool fullscreen = false;
   bool recording = false;  // the title says the window is being recorded
   bool settled = false;    // the first frame is shown: later moves and resizes are the user's
+  bool drop_text = false;  // the next text event belongs to a Ctrl or Alt key
   uint16_t buttons = 0;
   double rel_x = 0, rel_y = 0;  // driver units not yet passed on in captured mode
   Pacer frame_pacer;
@@ -227,8 +229,12 @@ void draw() {
   SDL_RenderPresent(sdl.renderer);
 }
 
+bool palette_changed() {
+  return !sdl.lut_valid || sdl.lut_version != display_palette_version();
+}
+
 void upload_picture() {
-  if (!sdl.lut_valid || sdl.lut_version != display_palette_version()) {
+  if (palette_changed()) {
     pixel_build_lut(display_palette(), sdl.lut);
     sdl.lut_version = display_palette_version();
     sdl.lut_valid = true;
@@ -258,8 +264,15 @@ void frame_done() {
   if (sdl.config.fps > 0) sleep_ns(pacer_step(&sdl.frame_pacer, now_ns(), sdl.config.fps));
 }
 
+// A palette entry changes the colour of its pixels at once on a VGA: the picture on
+// screen is shown again through the new palette by the next refresh, with no present
+// (the message box turns its background red this way while it waits).
 void retrace_wait() {
   pump();
+  if (sdl.picture && palette_changed()) {
+    upload_picture();
+    draw();
+  }
   sleep_ns(pacer_step(&sdl.retrace_pacer, now_ns(), REFRESH_RATE));
   pump();
 }
@@ -329,63 +342,73 @@ bool handle_window_key(const SDL_KeyboardEvent& key) {
   return true;
 }
 
-// Keys without a character reach the program as 0 and their PC scan code.
-int scan_code(SDL_Keycode k) {
-  switch (k) {
-    case SDLK_UP:
-      return 72;
-    case SDLK_LEFT:
-      return 75;
-    case SDLK_RIGHT:
-      return 77;
-    case SDLK_DOWN:
-      return 80;
-    case SDLK_HOME:
-      return 71;
-    case SDLK_END:
-      return 79;
-    case SDLK_PAGEUP:
-      return 73;
-    case SDLK_PAGEDOWN:
-      return 81;
-    case SDLK_INSERT:
-      return 82;
-    case SDLK_DELETE:
-      return 83;
-    default:
-      break;
-  }
-  if (k >= SDLK_F1 && k <= SDLK_F10) return 59 + static_cast<int>(k - SDLK_F1);
-  return 0;
-}
-
-// Keys with a control character; printable characters come as text events.
-int control_code(SDL_Keycode k) {
+// The portable name of a key (pc_keys.h); 0 for keys the program never sees.
+int pc_key(SDL_Keycode k) {
+  if ((k >= SDLK_a && k <= SDLK_z) || (k >= SDLK_0 && k <= SDLK_9)) return static_cast<int>(k);
+  if (k >= SDLK_F1 && k <= SDLK_F10) return PCKEY_F1 + static_cast<int>(k - SDLK_F1);
   switch (k) {
     case SDLK_ESCAPE:
-      return 27;
     case SDLK_RETURN:
-    case SDLK_KP_ENTER:
-      return 13;
     case SDLK_BACKSPACE:
-      return 8;
     case SDLK_TAB:
-      return 9;
+      return static_cast<int>(k);  // SDL names them by their character
+    case SDLK_KP_ENTER:
+      return SDLK_RETURN;
+    case SDLK_UP:
+      return PCKEY_UP;
+    case SDLK_LEFT:
+      return PCKEY_LEFT;
+    case SDLK_RIGHT:
+      return PCKEY_RIGHT;
+    case SDLK_DOWN:
+      return PCKEY_DOWN;
+    case SDLK_HOME:
+      return PCKEY_HOME;
+    case SDLK_END:
+      return PCKEY_END;
+    case SDLK_PAGEUP:
+      return PCKEY_PAGE_UP;
+    case SDLK_PAGEDOWN:
+      return PCKEY_PAGE_DOWN;
+    case SDLK_INSERT:
+      return PCKEY_INSERT;
+    case SDLK_DELETE:
+      return PCKEY_DELETE;
     default:
       return 0;
   }
 }
 
-void on_key(const SDL_KeyboardEvent& key) {
-  if (handle_window_key(key)) return;
-  if (int code = control_code(key.keysym.sym))
-    input_feed_key(code);
-  else if (int scan = scan_code(key.keysym.sym))
-    input_feed_extended(scan);
+// AltGr (reported as the mode key) types characters; it is not the PC's Alt.
+unsigned pc_modifiers(Uint16 mod) {
+  unsigned m = 0;
+  if (mod & KMOD_SHIFT) m |= PCKEY_SHIFT;
+  if (mod & KMOD_CTRL) m |= PCKEY_CTRL;
+  if ((mod & KMOD_ALT) && !(mod & KMOD_MODE)) m |= PCKEY_ALT;
+  return m;
 }
 
-// Characters as typed; only ASCII has the same code on the DOS console.
+void on_key(const SDL_KeyboardEvent& key) {
+  if (handle_window_key(key)) return;
+  unsigned modifiers = pc_modifiers(key.keysym.mod);
+  // With Ctrl or Alt held the key's own code replaces the text the window may still type
+  // for it (Alt+X would otherwise arrive as a plain 'x').
+  sdl.drop_text = (modifiers & (PCKEY_CTRL | PCKEY_ALT)) != 0;
+  PcKeyCode code = pc_key_code(pc_key(key.keysym.sym), modifiers);
+  if (!code.code) return;
+  if (code.extended)
+    input_feed_extended(code.code);
+  else
+    input_feed_key(code.code);
+}
+
+// Characters as typed; only ASCII has the same code on the DOS console. The text of a
+// key pressed with Ctrl or Alt follows its key event and is left out.
 void on_text(const char* text) {
+  if (sdl.drop_text) {
+    sdl.drop_text = false;
+    return;
+  }
   for (const char* p = text; *p; ++p) {
     unsigned char c = static_cast<unsigned char>(*p);
     if (c >= 32 && c < 127) input_feed_key(c);
@@ -468,6 +491,11 @@ void pump() {
         break;
       case SDL_WINDOWEVENT:
         on_window(e.window);
+        break;
+      case SDL_DROPFILE:
+      case SDL_DROPTEXT:  // SDL hands over the text; only files mean something here
+        if (e.drop.file && e.type == SDL_DROPFILE) input_feed_drop(e.drop.file);
+        SDL_free(e.drop.file);
         break;
       default:
         break;
