@@ -161,8 +161,8 @@ void define(CLI::App& app, Parsed& p) {
   app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   app.allow_extras();  // unknown options are told apart below, in the program's words
   app.add_option("FILE", p.files,
-                 "objects to open (GEO, GEM or a model file); the first is shown at the start, "
-                 "and the demo does not play")
+                 "objects to open (GEO, GEM or a model file), added to the Open menu; the first "
+                 "is shown at the start, and the demo does not play")
       ->type_name("...")
       ->group("Files");
   for (int i = 0; i < VALUE_OPTION_COUNT; ++i) {

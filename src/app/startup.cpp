@@ -154,8 +154,9 @@ void app_start(const Options& options) {
   setup_main_menu();
   load_pictures();
   build_catalogue(&root_menu[1 + MENU_OPEN]);
-  // The files named on the command line belong in the Open menu too: they are to join it
-  // here, once the catalogue lists files from any folder.
+  // The files named on the command line join the Open menu; one that cannot be listed
+  // (missing, empty, no 8.3 name to show) is left out.
+  for (int i = 0; i < options.file_count; ++i) catalogue_add_file(options.files[i]);
   if (options.timedemo) load_timed_recording(options.timedemo);
   start_display();
   loop_state.meter = FrameRateMeter{};

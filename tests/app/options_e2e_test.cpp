@@ -159,6 +159,31 @@ TEST_F(OptionsRun, FilesOnTheCommandLine) {
   EXPECT_EQ(frames_only(file("missing.log")), file("default.log"));
 }
 
+// The script opens the Open menu and chooses an object: with a file named on the command
+// line the menu is one item longer, and nothing else differs (the start object named is the
+// default one, listed once).
+TEST_F(OptionsRun, FilesJoinTheOpenMenu) {
+  fs::remove(dir_ + "/DEMO.REC");
+  fs::create_directory(dir_ + "/extra");
+  fs::copy_file(dir_ + "/geo/DIE.GEO", dir_ + "/extra/MYDIE.GEO");
+  const std::string script = "ZOLT_INPUT=" + std::string(ZOLT_TEST_DATA) + "/app/open.input";
+  ASSERT_EQ(run_viewer(dir_, {script, "ZOLT_FRAMES=240", "ZOLT_FRAMELOG=plain.log"}).exit_status,
+            0);
+  ASSERT_EQ(run_viewer(dir_, {script, "ZOLT_FRAMES=240", "ZOLT_FRAMELOG=files.log"},
+                       "geo/TORUS10M.GEO extra/MYDIE.GEO")
+                .exit_status,
+            0);
+  std::stringstream plain(file("plain.log")), files(file("files.log"));
+  int differing = 0, lines = 0;
+  for (std::string a, b; std::getline(plain, a) && std::getline(files, b); ++lines) {
+    if (a == b) continue;
+    ++differing;
+    EXPECT_NE(a.find(" menu=4 "), std::string::npos) << "only while the Open menu shows: " << a;
+  }
+  EXPECT_EQ(lines, 240);
+  EXPECT_GT(differing, 10);
+}
+
 TEST_F(OptionsRun, OptionOverVariableOverSettingsFile) {
   fs::remove(dir_ + "/DEMO.REC");
   fs::create_directories(dir_ + "/config/zolt");
