@@ -13,6 +13,7 @@ constexpr char DEFAULT_OBJECT[] = "geo\\torus10m.GEO";
 constexpr int STATUS_TEXT_BYTES = 512;
 constexpr uint8_t TEXT_COLOUR = 3;
 constexpr uint8_t HIGHLIGHT_COLOUR = 3;
+constexpr char STOP_TITLE[] = " STOP!";  // the title of every failure's message box
 
 extern Bitmap back_buffer;
 extern Bitmap fast_map;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include "platform/dos_file.h"
 #include "platform/mem.h"
 #include "ui/menu.h"
+#include "ui/message_box.h"
 
 CatalogueEntry* catalogue = nullptr;
 int32_t catalogue_count = 0;
@@ -480,6 +482,23 @@ int catalogue_add_file(const char* path) {
   return n;
 }
 
+void catalogue_report_refusal(const char* path, int result) {
+  struct stat info;
+  if (result == -2) {
+    message_box(STOP_TITLE, LOAD_NO_MEMORY_MESSAGE, path);
+  } else if (dos_stat(path, &info) != 0) {
+    message_box(STOP_TITLE, LOAD_CANNOT_OPEN_MESSAGE, path, static_cast<long>(errno));
+  } else if (S_ISDIR(info.st_mode)) {
+    message_box(STOP_TITLE, "\"%s\" is a folder,\nnot an object file.", path);
+  } else if (!S_ISREG(info.st_mode)) {
+    message_box(STOP_TITLE, "\"%s\" is not a file.", path);
+  } else if (info.st_size <= 0) {
+    message_box(STOP_TITLE, "\"%s\" is empty.", path);
+  } else {
+    message_box(STOP_TITLE, "\"%s\" has no name\nthe Open menu can show.", path);
+  }
+}
+
 void catalogue_free() {
   if (open_item_hung && open_item_hung->submenu == open_menu) open_item_hung->submenu = nullptr;
   catalogue_list_free(catalogue, catalogue_count);
@@ -489,11 +508,11 @@ void catalogue_free() {
   open_menu = nullptr;
 }
 
-void open_catalogue_entry(int32_t s) {
-  if (s < 0 || s >= catalogue_count) return;
+int open_catalogue_entry(int32_t s) {
+  if (s < 0 || s >= catalogue_count) return -1;
   char name[sizeof catalogue[0].name];
   std::snprintf(name, sizeof name, "%s", catalogue[s].name);
   size_t length = std::strlen(name);
   while (length > 0 && name[length - 1] == ' ') name[--length] = '\0';
-  load_object_as(catalogue[s].path, is_geo_path(name));
+  return load_object_as(catalogue[s].path, is_geo_path(name));
 }

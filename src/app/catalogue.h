@@ -46,8 +46,12 @@ void build_catalogue(MenuItem* open_item);
 // returned). -1 when it is not a non-empty regular file, or no 8.3 name can be made of its
 // name; -2 when there is no memory (the menu stays as it was).
 int catalogue_add_file(const char* path);
+// Shows the message box for a file catalogue_add_file refused with result (-1 or -2),
+// saying why: missing, a folder, empty, no name to show, no memory. Nothing else changes.
+void catalogue_report_refusal(const char* path, int result);
 // Releases the catalogue and the Open menu (each if present).
 void catalogue_free();
 // The Open command: loads catalogue entry s from the file it was listed from, with the
-// loader its shown name's extension calls for.
-void open_catalogue_entry(int32_t s);
+// loader its shown name's extension calls for. Returns load_object's result, or -1 for an
+// entry number outside the catalogue (nothing happens then).
+int open_catalogue_entry(int32_t s);

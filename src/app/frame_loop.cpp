@@ -113,12 +113,15 @@ void draw_overlays(const FrameLoopState& state) {
 }
 
 // A live click ends a demo and drops its recording.
+void stop_demo(FrameLoopState& state) {
+  if (state.demo == DEMO_OFF) return;
+  recorder_stop();
+  state.demo = DEMO_OFF;
+  recorder_free();
+}
+
 void demo_stop_on_click(FrameLoopState& state) {
-  if (state.demo != DEMO_OFF && mouse_present && mouse_buttons() != 0) {
-    recorder_stop();
-    state.demo = DEMO_OFF;
-    recorder_free();
-  }
+  if (mouse_present && mouse_buttons() != 0) stop_demo(state);
 }
 
 void close_menu() {
@@ -136,6 +139,21 @@ void set_frame_note(const FrameLoopState& state) {
       static_cast<double>(view_state.yaw), static_cast<double>(view_state.pitch), view_state.cam_x,
       view_state.cam_z, static_cast<int>(main_menu.state), static_cast<int>(state.demo));
   platform_set_frame_note(note);
+}
+
+// A file dropped on the window ends a demo and is opened as if chosen from Open, joining
+// the Open menu; one that cannot be listed gets its message box, and the object on screen
+// stays.
+void open_dropped_file(FrameLoopState& state) {
+  char path[INPUT_DROP_PATH_MAX];
+  if (!input_take_drop(path, sizeof path)) return;
+  const int entry = catalogue_add_file(path);
+  if (entry >= 0) {
+    stop_demo(state);  // the user wants to see this file, not the demo's objects
+    run_command(state, MENU_OPEN, entry);
+  } else {
+    catalogue_report_refusal(path, entry);
+  }
 }
 
 }  // namespace
@@ -164,6 +182,7 @@ bool run_frame(FrameLoopState& state) {
   if (item >= MENU_OPEN && item <= MENU_QUIT && !run_command(state, item, sub)) {
     return false;
   }
+  open_dropped_file(state);
   about_step(state.about_effect);
   bitmap_copy_transparent(back_buffer, pointer_picture,
                           static_cast<int16_t>(pointer_x - pointer_picture.width / 2),

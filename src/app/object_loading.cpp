@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr char STOP_TITLE[] = " STOP!";
-
 void report_load_failure(int result, const char* path, int open_error) {
   switch (result) {
     case LOAD_CANNOT_OPEN:
