@@ -34,6 +34,7 @@ endfunction()
 
 # zolt_test(NAME SOURCES... DEPENDS libs...): a GoogleTest program registered with CTest.
 # Tests run in their own build folder; ZOLT_TEST_DATA points at tests/data in the source tree.
+# XDG_DATA_HOME points at a folder that is never made, so no user's data joins a test's.
 function(zolt_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -46,7 +47,7 @@ function(zolt_test name)
   include(GoogleTest)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "ZOLT_VIDEO=headless")
+    PROPERTIES ENVIRONMENT "ZOLT_VIDEO=headless;XDG_DATA_HOME=${CMAKE_BINARY_DIR}/no-user-data")
 endfunction()
 
 # zolt_bench(NAME SOURCES... DEPENDS libs...): a Google Benchmark program run by `make bench`.

@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr char STOP_TITLE[] = " STOP!";
-
 void report_load_failure(int result, const char* path, int open_error) {
   switch (result) {
     case LOAD_CANNOT_OPEN:
@@ -118,6 +116,10 @@ int load_model(const char* path) {
 }  // namespace
 
 int load_object(const char* path) {
+  return load_object_as(path, path != nullptr && is_geo_path(path));
+}
+
+int load_object_as(const char* path, bool geo) {
   if (path == nullptr || path[0] == '\0') return -1;
   if (!is_object_file_path(path)) return load_model(path);
   if (current_object.vertex_capacity != 0) {
@@ -129,7 +131,7 @@ int load_object(const char* path) {
   int32_t splits = 0;
   int result;
   errno = 0;
-  if (is_geo_path(path)) {
+  if (geo) {
     result = load_geo(current_object, path, &splits);
     if (result == LOAD_OK) render_use_ramps16(scene);
   } else {

@@ -5,5 +5,12 @@
 #include <cstdint>
 
 // 0 loaded; -1 empty path; 1 the file was not loaded; 2 loaded but the render context had
-// no room for it. The previous object is gone in every case but -1.
+// no room for it. For a GEO or GEM file the previous object is gone in every case but -1; a
+// model of another format (a path not ending in .GEO or .GEM, in any letter case) is imported,
+// and one that cannot be read leaves the previous object in place.
 int load_object(const char* path);
+// As load_object, with the loader of a GEO or GEM file chosen by the caller: the GEO loader
+// when geo, else the GEM loader. The catalogue opens a listed file by its name on disk
+// ("geo/a.geo") with the loader of the upper-case name it shows ("A.GEO"). Models of other
+// formats are imported whatever geo says.
+int load_object_as(const char* path, bool geo);
