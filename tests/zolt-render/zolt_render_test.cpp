@@ -135,7 +135,7 @@ TEST(ZoltRender, WritesATurntableGif) {
 // The thumbnailer's pictures: N pixels wide in the window's 4:3 shape, RGB, for object files
 // and imported models alike; an imported model is framed, so its edges are background.
 TEST(ZoltRender, ThumbnailsFitTheSizeAsTheWindowShowsThePicture) {
-  const std::string torus = own("TORUS.GEO");
+  const std::string torus = own("torus.geo");  // a GEO file as the viewer lists it, in any case
   ASSERT_TRUE(write_text_file(torus.c_str(), torus_geo(24, 12)));
   const std::string cube = ZOLT_TEST_DATA "/import/cube.obj";
   const struct {

@@ -9,6 +9,8 @@
 //   zolt-render OBJECT OUT.png|OUT.gif [--yaw DEG] [--pitch DEG] [--distance Z]
 //               [--shading lambert|gouraud|phong] [--frames N] [--size N]
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -106,10 +108,13 @@ bool parse_options(int argc, char** argv, Options& o) {
   return positional == 2;
 }
 
-// Loads as the viewer's load_object does; prints the loader's message on failure.
+// Loads as the viewer opens a file named on its command line; prints the loader's message on
+// failure. The viewer lists such a file under its upper-case name, whose extension chooses
+// the reader: "torus.geo" is a GEO file.
 bool load(RenderContext& context, Object3D& object, const char* path) {
   const bool model = !is_object_file_path(path);
-  const bool geo = model || is_geo_path(path);
+  const size_t length = std::strlen(path);
+  const bool geo = model || strcasecmp(path + length - 4, ".GEO") == 0;
   errno = 0;
   const int result = model ? import_object(object, path, ImportOptions{}, nullptr)
                      : geo ? load_geo(object, path, nullptr)
