@@ -106,9 +106,14 @@ int nearest_geo_colour(LinearRgb colour) {
     const float dl = target.l - labs.l[c], da = target.a - labs.a[c], db = target.b - labs.b[c];
     distance[c] = dl * dl + da * da + db * db;
   }
+  // The nearest so far is kept in registers: reading it back through its index would make
+  // every step wait for the one before.
   int best = 1;
+  float nearest = distance[1];
   for (int c = 2; c < 16; ++c) {
-    if (distance[c] < distance[best]) best = c;
+    const bool nearer = distance[c] < nearest;
+    best = nearer ? c : best;
+    nearest = nearer ? distance[c] : nearest;
   }
   return best;
 }

@@ -89,8 +89,9 @@ void mesh_normalise(ImportMesh& mesh, double extent) {
   Vec3d lo = mesh.vertices[0], hi = lo;
   for (int64_t i = 1; i < mesh.vertices.count; ++i) {
     const Vec3d& p = mesh.vertices[i];
-    lo = {std::fmin(lo.x, p.x), std::fmin(lo.y, p.y), std::fmin(lo.z, p.z)};
-    hi = {std::fmax(hi.x, p.x), std::fmax(hi.y, p.y), std::fmax(hi.z, p.z)};
+    // Plain comparisons: the coordinates are finite, and fmin and fmax are calls on SSE2.
+    lo = {p.x < lo.x ? p.x : lo.x, p.y < lo.y ? p.y : lo.y, p.z < lo.z ? p.z : lo.z};
+    hi = {p.x > hi.x ? p.x : hi.x, p.y > hi.y ? p.y : hi.y, p.z > hi.z ? p.z : hi.z};
   }
   const Vec3d centre = {(lo.x + hi.x) * 0.5, (lo.y + hi.y) * 0.5, (lo.z + hi.z) * 0.5};
   const double largest = std::fmax(hi.x - lo.x, std::fmax(hi.y - lo.y, hi.z - lo.z));
@@ -113,7 +114,8 @@ bool mesh_add_frame(ImportMesh& mesh) {
   double radius = 0.0;
   for (int64_t i = 0; i < mesh.vertices.count; ++i) {
     const Vec3d& p = mesh.vertices[i];
-    radius = std::fmax(radius, std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z));
+    const double r = std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
+    if (r > radius) radius = r;
   }
   const double half = quantise(0.9 * radius);
   return mesh.vertices.push({0.0, -half, 0.0}) && mesh.vertices.push({0.0, half, 0.0});

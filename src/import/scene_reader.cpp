@@ -109,20 +109,26 @@ Uv uv_at(const aiMesh& mesh, unsigned channel, unsigned vertex) {
   return {t.x, t.y};
 }
 
-// The texture's colours at the sample points of triangle (a, b, c); true when all of them are
-// nearest to one GEO colour.
-bool sample_triangle(ImportTexture& texture, Uv a, Uv b, Uv c, ColourSum& sum) {
-  int first = -1;
-  bool uniform = true;
-  for (const auto& w : SAMPLE_WEIGHTS) {
-    const int64_t texel = texture_texel(texture, w[0] * a.u + w[1] * b.u + w[2] * c.u,
-                                        w[0] * a.v + w[1] * b.v + w[2] * c.v);
-    sum.add(texture_colour(texture, texel));
-    const int geo = texture_geo_colour(texture, texel);
-    if (first < 0) first = geo;
-    uniform = uniform && geo == first;
+// The sample point w of triangle (a, b, c) on the texture.
+int64_t sample_texel(const ImportTexture& texture, const float w[3], Uv a, Uv b, Uv c) {
+  return texture_texel(texture, w[0] * a.u + w[1] * b.u + w[2] * c.u,
+                       w[0] * a.v + w[1] * b.v + w[2] * c.v);
+}
+
+// The texture's colours at the sample points of triangle (a, b, c), added to sum.
+void sample_triangle(const ImportTexture& texture, Uv a, Uv b, Uv c, ColourSum& sum) {
+  for (const auto& w : SAMPLE_WEIGHTS)
+    sum.add(texture_colour(texture, sample_texel(texture, w, a, b, c)));
+}
+
+// True when every sample point of triangle (a, b, c) is nearest to one GEO colour.
+bool uniform_triangle(ImportTexture& texture, Uv a, Uv b, Uv c) {
+  const int first = texture_geo_colour(texture, sample_texel(texture, SAMPLE_WEIGHTS[0], a, b, c));
+  for (int k = 1; k < SAMPLES; ++k) {
+    if (texture_geo_colour(texture, sample_texel(texture, SAMPLE_WEIGHTS[k], a, b, c)) != first)
+      return false;
   }
-  return uniform;
+  return true;
 }
 
 // Texture coordinates of point (i, j) of a triangle cut n x n: i steps toward b, j toward c.
@@ -145,26 +151,26 @@ void for_each_small_triangle(int n, Visit visit) {
   }
 }
 
-// The share of a textured mesh's triangles, cut n x n, whose sample points show more than
-// one GEO colour.
-double mixed_share(const aiMesh& mesh, const MeshColour& colour, int n) {
-  int64_t mixed = 0, total = 0;
-  for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
+// True when at most MIXED_FACES_ACCEPTED of a textured mesh's triangles (there are `triangles`),
+// cut n x n, show more than one GEO colour at their sample points; the count stops as soon as
+// there are too many.
+bool few_mixed(const aiMesh& mesh, const MeshColour& colour, int n, int64_t triangles) {
+  const auto allowed =
+      static_cast<int64_t>(MIXED_FACES_ACCEPTED * static_cast<double>(triangles * n * n));
+  int64_t mixed = 0;
+  for (unsigned f = 0; f < mesh.mNumFaces && mixed <= allowed; ++f) {
     const aiFace& face = mesh.mFaces[f];
     for (unsigned k = 1; k + 1 < face.mNumIndices; ++k) {
       const Uv a = uv_at(mesh, colour.uv_channel, face.mIndices[0]);
       const Uv b = uv_at(mesh, colour.uv_channel, face.mIndices[k]);
       const Uv c = uv_at(mesh, colour.uv_channel, face.mIndices[k + 1]);
       for_each_small_triangle(n, [&](int i0, int j0, int i1, int j1, int i2, int j2) {
-        ColourSum ignored;
-        mixed +=
-            !sample_triangle(*colour.texture, grid_uv(a, b, c, i0, j0, n),
-                             grid_uv(a, b, c, i1, j1, n), grid_uv(a, b, c, i2, j2, n), ignored);
-        ++total;
+        mixed += !uniform_triangle(*colour.texture, grid_uv(a, b, c, i0, j0, n),
+                                   grid_uv(a, b, c, i1, j1, n), grid_uv(a, b, c, i2, j2, n));
       });
     }
   }
-  return total > 0 ? static_cast<double>(mixed) / static_cast<double>(total) : 0.0;
+  return mixed <= allowed;
 }
 
 // How finely a textured mesh's triangles are cut so that its faces show the texture: the
@@ -176,7 +182,7 @@ int32_t choose_subdivision(Reader& reader, const aiMesh& mesh, const MeshColour&
     ++faces;
   }
   int32_t n = 1;
-  while (n < MAX_SUBDIVISION && mixed_share(mesh, colour, n) > MIXED_FACES_ACCEPTED) {
+  while (n < MAX_SUBDIVISION && !few_mixed(mesh, colour, n, triangles)) {
     const int64_t next = 2 * n;
     const int64_t polygons = triangles * next * next - faces;
     const int64_t vertices = triangles * (next + 1) * (next + 2) / 2;

@@ -138,17 +138,24 @@ int file_texture(ImportTexture& texture, const char* name, const char* folder) {
   return result;
 }
 
+// The fraction of t above the whole number below it (0 <= result < 1), without the library's
+// floor, which is a call on plain SSE2.
+float fraction(float t) {
+  const float f = t - static_cast<float>(static_cast<int64_t>(t));
+  return f < 0.0f ? f + 1.0f : f;
+}
+
 float wrap(float t, TextureWrap mode) {
-  if (!std::isfinite(t)) return 0.0f;
+  if (!(t > -1e9f && t < 1e9f)) return 0.0f;  // not a number, or too far out to wrap
   switch (mode) {
     case TEXTURE_CLAMP:
       return t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
     case TEXTURE_MIRROR: {
-      const float period = t - 2.0f * std::floor(t * 0.5f);  // 0..2
+      const float period = 2.0f * fraction(t * 0.5f);  // 0..2
       return period > 1.0f ? 2.0f - period : period;
     }
     default:
-      return t - std::floor(t);
+      return fraction(t);
   }
 }
 
