@@ -30,6 +30,23 @@ int read_coordinate(LoadJob& job, double scale, double* out) {
   return LOAD_OK;
 }
 
+// The enlargement that geometry preparation will apply, and the largest coordinate after it.
+bool fits_renderer(const Vec3d* points, int32_t count) {
+  Vec3d lo = points[0], hi = points[0];
+  double largest = 0.0;
+  for (int32_t i = 0; i < count; ++i) {
+    const Vec3d& p = points[i];
+    lo = {std::fmin(lo.x, p.x), std::fmin(lo.y, p.y), std::fmin(lo.z, p.z)};
+    hi = {std::fmax(hi.x, p.x), std::fmax(hi.y, p.y), std::fmax(hi.z, p.z)};
+    largest =
+        std::fmax(largest, std::fmax(std::fabs(p.x), std::fmax(std::fabs(p.y), std::fabs(p.z))));
+  }
+  double extent = std::fmax(hi.x - lo.x, std::fmax(hi.y - lo.y, hi.z - lo.z));
+  double factor = 1.0;
+  if (extent < MIN_OBJECT_EXTENT) factor = MIN_OBJECT_EXTENT / (extent == 0.0 ? 0.1 : extent);
+  return largest * factor <= LOAD_COORDINATE_LIMIT;
+}
+
 }  // namespace
 
 const char* load_message(int result) {
@@ -70,24 +87,6 @@ void load_describe_failure(char* out, size_t size, int result, const char* path,
     std::snprintf(out, size, "%s", format);
   else
     std::snprintf(out, size, format, path);
-}
-
-// The enlargement that geometry preparation will apply, and the largest coordinate after it.
-bool load_points_fit(const Vec3d* points, int32_t count) {
-  if (count <= 0) return true;
-  Vec3d lo = points[0], hi = points[0];
-  double largest = 0.0;
-  for (int32_t i = 0; i < count; ++i) {
-    const Vec3d& p = points[i];
-    lo = {std::fmin(lo.x, p.x), std::fmin(lo.y, p.y), std::fmin(lo.z, p.z)};
-    hi = {std::fmax(hi.x, p.x), std::fmax(hi.y, p.y), std::fmax(hi.z, p.z)};
-    largest =
-        std::fmax(largest, std::fmax(std::fabs(p.x), std::fmax(std::fabs(p.y), std::fabs(p.z))));
-  }
-  double extent = std::fmax(hi.x - lo.x, std::fmax(hi.y - lo.y, hi.z - lo.z));
-  double factor = 1.0;
-  if (extent < MIN_OBJECT_EXTENT) factor = MIN_OBJECT_EXTENT / (extent == 0.0 ? 0.1 : extent);
-  return largest * factor <= LOAD_COORDINATE_LIMIT;
 }
 
 int32_t load_prepare(Object3D& object, Vec3d* points, bool insert) {
@@ -139,7 +138,7 @@ int load_read_vertices(LoadJob& job) {
     if (result == LOAD_OK) result = read_coordinate(job, GEO_SCALE_Z, &p.z);
     if (result != LOAD_OK) return result;
   }
-  if (!load_points_fit(job.points, count)) return load_malformed(job, DETAIL_OUT_OF_RANGE);
+  if (!fits_renderer(job.points, count)) return load_malformed(job, DETAIL_OUT_OF_RANGE);
   return LOAD_OK;
 }
 

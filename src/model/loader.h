@@ -29,18 +29,6 @@ constexpr const char* LOAD_TOO_MANY_VERTICES_MESSAGE = "Too many vertex per poly
 constexpr const char* LOAD_MALFORMED_MESSAGE = "\"%s\" is damaged: %s";
 constexpr const char* LOAD_UNREADABLE_MESSAGE = "Cannot read \"%s\": %s";
 
-// Largest coordinate of a prepared object (after the enlargement of small objects); a file
-// whose vertices reach further is refused. The renderer holds view-space positions in 32
-// bits. In See Object the camera stands at most 199 x speed_unit + 128 in front of the
-// object, speed_unit being a 200th of the three sizes (each at most twice the largest
-// coordinate L): at most 5.97 L + 128. The turned object reaches sqrt(3) L beyond that, so
-// 7.71 L + 129 must stay below 2^31: L up to 2.78e8, rounded down here. (The three sizes and
-// the speed unit then stay within 32 bits too.) Every finite value below it is read as it is.
-constexpr double LOAD_COORDINATE_LIMIT = 250000000.0;
-
-// True when the object that geometry preparation makes of these points (scaled as read) keeps
-// every coordinate within LOAD_COORDINATE_LIMIT.
-bool load_points_fit(const Vec3d* points, int32_t count);
 // The last steps of every loader on a filled object: every reserved vertex and polygon in
 // use, bad polygons split (each remainder right after its polygon, or at the end), normals,
 // positions and bounds. Returns the number of splits.
