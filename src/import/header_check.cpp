@@ -4,6 +4,8 @@
 
 #include "import/header_check.h"
 
+#include <strings.h>
+
 #include <cctype>
 #include <cstring>
 #include <initializer_list>
@@ -66,7 +68,7 @@ const char* ply_refusal(const char* head, size_t size, int64_t file_size) {
   const char* end = head + size;
   const char* line;
   size_t length;
-  next_line(at, end, &line, &length);  // "ply"
+  if (!next_line(at, end, &line, &length) || length != 3) return HEADER_DAMAGED;  // "ply" alone
   uint64_t elements = 0;
   uint64_t bytes_each = 2;
   while (next_line(at, end, &line, &length)) {
@@ -106,7 +108,8 @@ const char* off_refusal(const char* head, size_t size, int64_t file_size) {
 }  // namespace
 
 const char* header_refusal(const char* head, size_t head_size, int64_t file_size) {
-  if (head_size >= 4 && (std::memcmp(head, "ply\n", 4) == 0 || std::memcmp(head, "ply\r", 4) == 0))
+  // Assimp takes every file that begins with these three letters, in either case, for PLY.
+  if (head_size >= 3 && strncasecmp(head, "ply", 3) == 0)
     return ply_refusal(head, head_size, file_size);
   // OFF files open with the keyword, with letters before it for what they add ("COFF",
   // "NOFF", "STOFF"...).

@@ -338,6 +338,7 @@ TEST(ImportBadInput, EveryRefusalSaysWhyAndKeepsNothing) {
   write_file("garbled.ply", std::string("ply\nformat ascii 1.0\nelement vertex 4\npropert# a note\n"
                                         "\xFF\0\0\x80?\0\0\x80?",
                                         63));
+  write_file("nul.ply", std::string("ply\0format ascii 2.0\n#ce\x1d\t\0\0\0  t", 32));
   // Found by fuzzing: Assimp takes this count from the element's name.
   write_file("named.ply",
              "ply\nformat ascii 1.0\nelement 4294967295vertex 4\nproperty uchar x\n"
@@ -373,6 +374,7 @@ TEST(ImportBadInput, EveryRefusalSaysWhyAndKeepsNothing) {
       // understands (faces without corners) or reads past its end (a crash).
       {DATA_GARBLED_PLY, LOAD_UNREADABLE, "damaged file"},
       {"garbled.ply", LOAD_UNREADABLE, "damaged file"},
+      {"nul.ply", LOAD_UNREADABLE, "damaged file"},
   };
   for (const Case& c : cases) {
     const long live = mem_live_blocks();
