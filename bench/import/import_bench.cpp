@@ -158,8 +158,9 @@ void make_million(ImportMesh& mesh) {
     for (int j = 0; j < SEGMENTS; ++j) {
       int q[4];
       torus_quad(i, j, RINGS, SEGMENTS, q);
-      ImportPolygon a{{q[0], q[1], q[2]}, 3, static_cast<uint8_t>(1 + i % 15)};
-      ImportPolygon b{{q[0], q[2], q[3]}, 3, static_cast<uint8_t>(1 + i % 15)};
+      const auto band = static_cast<uint8_t>(1 + i / 100);  // ten colour bands around the ring
+      ImportPolygon a{{q[0], q[1], q[2]}, 3, band};
+      ImportPolygon b{{q[0], q[2], q[3]}, 3, band};
       mesh.polygons.push(a);
       mesh.polygons.push(b);
     }
