@@ -89,17 +89,23 @@ void project_points(int32_t (*out)[2], const int32_t (*in)[3], int32_t focal_x, 
 
 namespace {
 
+// A vertex nearer than the near plane is not projected, so its screen point is one of an
+// earlier frame: it carries the near bit alone. Its x and y bits would take part in the
+// trivial rejection and could throw away a polygon whose part in front reaches the screen.
 void compute_clip_codes(Object3D& o) {
   const ClipWindow& w = clip_window;
   for (int32_t i = 0; i < o.vertex_count; ++i) {
     const int32_t sx = o.screen_points[i][0], sy = o.screen_points[i][1];
     const int32_t z = o.view_vertices[i][2];
+    if (z < w.z_near) {
+      o.clip_codes[i] = CLIP_NEAR;
+      continue;
+    }
     uint8_t code = 0;
     if (sx < w.x_min) code |= CLIP_LEFT;
     if (sx > w.x_max) code |= CLIP_RIGHT;
     if (sy < w.y_min) code |= CLIP_TOP;
     if (sy > w.y_max) code |= CLIP_BOTTOM;
-    if (z < w.z_near) code |= CLIP_NEAR;
     if (z > w.z_far) code |= CLIP_FAR;
     o.clip_codes[i] = code;
   }
