@@ -10,6 +10,7 @@
 #include "../render/object_files.h"
 #include "platform/crc32.h"
 #include "support/png_read.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -18,13 +19,9 @@ struct ToolRun {
   std::string out, err;
 };
 
-// CTest runs the cases side by side in one folder: each keeps to files named after it.
-std::string own(const std::string& name) {
-  return std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" + name;
-}
-
+// Each case runs the tool in a scratch folder of its own, where the files it writes land.
 ToolRun run(const std::string& args) {
-  const std::string out = own("stdout.txt"), err = own("stderr.txt");
+  const std::string out = "stdout.txt", err = "stderr.txt";
   const std::string command =
       std::string(ZOLT_BINARY_DIR) + "/bin/zolt-render " + args + " >" + out + " 2>" + err;
   const int raw = std::system(command.c_str());
@@ -44,7 +41,8 @@ ToolRun run(const std::string& args) {
 using Picture = IndexedPng;
 
 TEST(ZoltRender, RefusesBadArgumentsAndFilesWithStatusOne) {
-  const std::string torus = own("TORUS.GEO"), not_geo = own("NOTGEO.GEO");
+  ScratchDir scratch;
+  const std::string torus = "TORUS.GEO", not_geo = "NOTGEO.GEO";
   ASSERT_TRUE(write_text_file(torus.c_str(), torus_geo(24, 12)));
   ASSERT_TRUE(write_text_file(not_geo.c_str(), "3DG2 3 0 0 0 1 0 0 0 1 0 3 0 1 2 5 0"));
   const struct {
@@ -69,7 +67,8 @@ TEST(ZoltRender, RefusesBadArgumentsAndFilesWithStatusOne) {
 }
 
 TEST(ZoltRender, WritesTheFrameWithTheDisplayPalette) {
-  const std::string torus = own("TORUS.GEO"), png = own("torus.png");
+  ScratchDir scratch;
+  const std::string torus = "TORUS.GEO", png = "torus.png";
   ASSERT_TRUE(write_text_file(torus.c_str(), torus_geo(24, 12)));
   const ToolRun r = run(torus + " " + png + " --yaw 30 --pitch 40 --shading lambert");
   ASSERT_EQ(r.status, 0) << r.err;
@@ -92,7 +91,8 @@ TEST(ZoltRender, WritesTheFrameWithTheDisplayPalette) {
 }
 
 TEST(ZoltRender, ReportsTheRateOfTurningFrames) {
-  const std::string ball = own("BALL.GEM"), png = own("ball.png");
+  ScratchDir scratch;
+  const std::string ball = "BALL.GEM", png = "ball.png";
   ASSERT_TRUE(write_text_file(ball.c_str(), ball_gem(12, 16)));
   const ToolRun r = run(ball + " " + png + " --frames 5 --shading phong --distance 3000");
   ASSERT_EQ(r.status, 0) << r.err;
