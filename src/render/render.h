@@ -64,3 +64,13 @@ void render_release(RenderContext& context);
 void render_prepare(RenderContext& context);
 // Draws the draw list into the target, farthest first.
 void render_draw(RenderContext& context);
+
+// The threads that render_prepare and render_draw share their work with, 1 to 64, started
+// once here; 0 asks for the default, render_default_threads(). Every frame is the same
+// with any number of threads. 0 on success; -1 when the system gives no more threads, and
+// the frames are then drawn by the calling thread alone.
+int render_set_threads(int count);
+// The number of cores, at most 8: beyond that a 320x200 frame gains little.
+int render_default_threads();
+// The threads in use now; 1 until render_set_threads starts more.
+int render_threads();
