@@ -2,12 +2,13 @@
 // shading needs, through the clipper (near plane in view space, then the screen edges),
 // into one of the fills and, for outlined polygons, the outline.
 //
-// On the worker pool the list is drawn in batches. Each polygon of a batch is clipped and
-// projected once, by whichever worker comes to it; then the screen is cut into bands of
-// rows and each band is drawn by one worker, every polygon of the batch in list order,
-// clipped to the band's rows. A pixel belongs to one band, so it sees the polygons in the
-// order of the whole list and ends with the value the single-threaded drawing gives it.
-// While the bands of one batch are drawn, the next batch is set up.
+// On the worker pool the screen is cut into bands of rows and each band is drawn by one
+// worker, every polygon of the list that reaches into it in list order, clipped to the
+// band's rows. A pixel belongs to one band, so it sees the polygons in the order of the
+// whole list and ends with the value the single-threaded drawing gives it. A polygon that
+// needs clipping is clipped and projected once, and its shape shared by its bands.
+
+#include <atomic>
 
 #include "render/render_internal.h"
 #include "render/thread_pool.h"
@@ -85,53 +86,65 @@ int32_t phong_levels(const RenderContext& context) {
   return context.active_palette ? context.active_palette->levels : DEFAULT_SHADE_LEVELS;
 }
 
-template <bool Banded>
-void fill(RenderContext& context, FillMode mode, const ClipPolygon& shape, RowBand band) {
+// A shape drawn whole (the clip buffer, on one thread) or in one band of rows.
+struct WholeShape {
+  const ClipPolygon& polygon;
+};
+
+struct BandShape {
+  const ClipPolygon& polygon;
+  RowBand band;
+};
+
+void fill(RenderContext& context, FillMode mode, const WholeShape& s) {
   Bitmap& target = *context.target;
-  if (shape.vertices[0].value == 0 || mode == FillMode::flat) {
-    // colour 0 is drawn flat, whatever the mode
-    if constexpr (Banded) {
-      fill_flat_rows(target, shape, band);
-    } else {
-      fill_flat(target, shape);
-    }
-  } else if (mode == FillMode::phong) {
-    if constexpr (Banded) {
-      fill_phong_rows(target, phong_levels(context), shape, band);
-    } else {
-      fill_phong(target, phong_levels(context), shape);
-    }
+  if (mode == FillMode::phong) {
+    fill_phong(target, phong_levels(context), s.polygon);
+  } else if (mode == FillMode::gouraud) {
+    fill_gouraud(target, s.polygon);
   } else {
-    if constexpr (Banded) {
-      fill_gouraud_rows(target, shape, band);
-    } else {
-      fill_gouraud(target, shape);
-    }
+    fill_flat(target, s.polygon);
   }
 }
 
-// The whole outline is the band of every row.
-template <bool Banded>
-void outline(RenderContext& context, const ClipPolygon& shape, uint8_t colour, RowBand band) {
+void fill(RenderContext& context, FillMode mode, const BandShape& s) {
   Bitmap& target = *context.target;
-  draw_outline_rows(target, shape, colour, Banded ? band : RowBand{0, target.height});
+  const ClipPolygon& q = s.polygon;
+  if (mode == FillMode::phong) {
+    fill_phong_rows(target, phong_levels(context), q.vertices, q.count, s.band);
+  } else if (mode == FillMode::gouraud) {
+    fill_gouraud_rows(target, q.vertices, q.count, s.band);
+  } else {
+    fill_flat_rows(target, q.vertices, q.count, s.band);
+  }
 }
 
-// Fills the shape and draws its outline as the polygon's flags ask.
-template <bool Banded>
-void paint(RenderContext& context, const Polygon& p, const ClipPolygon& shape, RowBand band) {
-  const FillMode mode = fill_mode(p.flags);
+// Outlines are few: the whole one is drawn as the band of every row.
+void outline(RenderContext& context, const WholeShape& s, uint8_t colour) {
+  Bitmap& target = *context.target;
+  draw_outline_rows(target, s.polygon.vertices, s.polygon.count, colour, RowBand{0, target.height});
+}
+
+void outline(RenderContext& context, const BandShape& s, uint8_t colour) {
+  draw_outline_rows(*context.target, s.polygon.vertices, s.polygon.count, colour, s.band);
+}
+
+// Fills the shape of a polygon and draws its outline as its flags ask.
+template <typename Shape>
+void paint(RenderContext& context, const Polygon& p, const Shape& shape) {
+  const int32_t first_value = shape.polygon.vertices[0].value;
   if (vertices_of(p) < 3) {
-    // lines, in the colour of the first value
-    outline<Banded>(context, shape, static_cast<uint8_t>(shape.vertices[0].value), band);
+    outline(context, shape, static_cast<uint8_t>(first_value));  // lines, in that colour
     return;
   }
+  // A polygon of colour 0 is filled flat, whatever the mode.
+  const FillMode mode = first_value == 0 ? FillMode::flat : fill_mode(p.flags);
   if (p.flags & POLY_OUTLINE) {
-    if (!(p.flags & POLY_NO_FILL)) fill<Banded>(context, mode, shape, band);
-    outline<Banded>(context, shape, 0, band);  // outlines are always index 0
+    if (!(p.flags & POLY_NO_FILL)) fill(context, mode, shape);
+    outline(context, shape, 0);  // outlines are always index 0
     return;
   }
-  fill<Banded>(context, mode, shape, band);
+  fill(context, mode, shape);
 }
 
 // A polygon of one vertex is a pixel, drawn only when the vertex lies inside the window.
@@ -145,115 +158,156 @@ void draw_point(Bitmap& target, const Polygon& p) {
 }
 
 // --- Drawing in bands on the worker pool.
+//
+// The frame pass noted in every entry the rows its polygon reaches. First the list is
+// binned in chunks: for every band a mask with one bit per entry, in drawing order, saying
+// that the entry reaches into the band; a polygon that reaches past an edge of the window
+// is clipped (and projected) there, once, into the shared store of shapes. Then every band
+// draws the entries of its mask, in order, clipped to its rows.
 
-constexpr int32_t SETUP_BLOCK = 32;
+constexpr int32_t MAX_BANDS = 64;
+constexpr int32_t MAX_BANDED_ENTRIES = 262144;  // longer lists are drawn in parts
+constexpr int32_t MASK_WORDS = MAX_BANDED_ENTRIES / 64;
+constexpr int32_t MAX_SHARED_SHAPES = 8192;
 
-// One polygon of a batch, clipped and projected, and the rows it can touch.
-struct Shaped {
-  const Polygon* polygon;
-  ClipPolygon shape;
+struct Binning {
+  int32_t first, end;    // drawing positions (0 for the farthest polygon) of its entries
+  int32_t shapes_first;  // its shapes in the store, in drawing order
+  int32_t shapes;
 };
 
 struct BandedDraw {
   RenderContext* context;
-  int32_t count;    // entries of the draw list
-  int32_t batch;    // entries a batch
-  int32_t batches;  // in drawing order, farthest first
+  int32_t part;       // drawing position of the part's first entry
+  int32_t part_size;  // entries in this part
+  int32_t chunk;      // entries a chunk of binning
   int32_t band_rows;
-  int32_t setup_batch, draw_batch;  // this job's, or -1
-  int32_t band_count;
-  WorkCounter setup_blocks, bands;
-  Shaped shaped[2][MAX_DRAW_BATCH];
-  int16_t first_row[2][MAX_DRAW_BATCH], last_row[2][MAX_DRAW_BATCH];  // empty when last < first
+  int32_t bands;
+  std::atomic<int32_t> shapes_used;
+  Binning chunks[MAX_BANDED_ENTRIES / 64];
+  uint64_t masks[MAX_BANDS][MASK_WORDS];
+  ClipPolygon shapes[MAX_SHARED_SHAPES];
+  int32_t shape_entry[MAX_SHARED_SHAPES];  // the drawing position each shape belongs to
   ClipScratch scratch[MAX_RENDER_THREADS];
 };
 
 BandedDraw banded;
 
-int32_t batch_size(int32_t batch) {
-  const int32_t left = banded.count - batch * banded.batch;
-  return left < banded.batch ? left : banded.batch;
+const DrawListEntry& entry_at(int32_t position) {
+  const RenderContext& c = *banded.context;
+  return c.draw_list[c.draw_count - 1 - (banded.part + position)];
 }
 
-void shape_entry(int32_t batch, int32_t slot, int worker) {
-  RenderContext& c = *banded.context;
-  const int32_t drawn = batch * banded.batch + slot;  // 0 for the farthest polygon
-  const Polygon& p = *c.draw_list[banded.count - 1 - drawn].polygon;
-  Shaped& s = banded.shaped[batch & 1][slot];
-  int16_t& first = banded.first_row[batch & 1][slot];
-  int16_t& last = banded.last_row[batch & 1][slot];
-  s.polygon = &p;
-  if (p.vertex_count == 1) {
-    first = 1;
-    last = 0;
-    if (point_inside(p))
-      first = last = static_cast<int16_t>(p.object->screen_points[p.indices[0]][1] >> 4);
-    return;
-  }
-  shape_polygon(c, p, s.shape, banded.scratch[worker]);
-  int32_t top = INT32_MAX, bottom = INT32_MIN;
-  for (uint16_t i = 0; i < s.shape.count; ++i) {
-    const int32_t y = s.shape.vertices[i].y;
-    if (y < top) top = y;
-    if (y > bottom) bottom = y;
-  }
-  if (s.shape.count == 0) {
-    first = 1;
-    last = 0;
-    return;
-  }
-  // A shape lies inside the window, whose rows fit 16 bits.
-  first = static_cast<int16_t>(top >> 4);
-  last = static_cast<int16_t>(bottom >> 4);
+void mark(int32_t position, int32_t top, int32_t bottom) {
+  int32_t first = top / banded.band_rows, last = bottom / banded.band_rows;
+  // The rows lie inside the window; the clamps only keep the masks in bounds.
+  first = first < 0 ? 0 : first;
+  last = last >= banded.bands ? banded.bands - 1 : last;
+  const uint64_t bit = uint64_t{1} << (position % 64);
+  for (int32_t b = first; b <= last; ++b) banded.masks[b][position / 64] |= bit;
 }
 
-void draw_band(int32_t batch, int32_t band_index) {
-  RenderContext& c = *banded.context;
-  const RowBand band{band_index * banded.band_rows, (band_index + 1) * banded.band_rows};
-  const int16_t* first = banded.first_row[batch & 1];
-  const int16_t* last = banded.last_row[batch & 1];
-  const Shaped* shaped = banded.shaped[batch & 1];
-  const int32_t n = batch_size(batch);
-  for (int32_t i = 0; i < n; ++i) {
-    if (first[i] >= band.end_row || last[i] < band.first_row || last[i] < first[i]) continue;
-    const Polygon& p = *shaped[i].polygon;
-    if (p.vertex_count == 1) {
-      draw_point(*c.target, p);
-    } else {
-      paint<true>(c, p, shaped[i].shape, band);
+// The rows of a clipped shape; false when it draws nothing.
+bool shape_rows(const ClipPolygon& shape, int32_t& top, int32_t& bottom) {
+  if (shape.count == 0) return false;
+  top = bottom = shape.vertices[0].y;
+  for (uint16_t i = 1; i < shape.count; ++i) {
+    top = shape.vertices[i].y < top ? shape.vertices[i].y : top;
+    bottom = shape.vertices[i].y > bottom ? shape.vertices[i].y : bottom;
+  }
+  top >>= 4;
+  bottom >>= 4;
+  return true;
+}
+
+void bin_item(void*, int32_t index, int worker) {
+  Binning& chunk = banded.chunks[index];
+  for (int32_t b = 0; b < banded.bands; ++b) {
+    for (int32_t w = chunk.first / 64; w < (chunk.end + 63) / 64; ++w) banded.masks[b][w] = 0;
+  }
+  int32_t clipped = 0;
+  for (int32_t i = chunk.first; i < chunk.end; ++i) {
+    clipped += (entry_at(i).bottom_row & ENTRY_NEEDS_CLIPPING) != 0;
+  }
+  chunk.shapes_first =
+      clipped ? banded.shapes_used.fetch_add(clipped, std::memory_order_relaxed) : 0;
+  // Past the end of the store a shape is clipped by each band that draws it.
+  chunk.shapes = chunk.shapes_first + clipped <= MAX_SHARED_SHAPES ? clipped : 0;
+  int32_t stored = 0;
+  ClipPolygon local;
+  for (int32_t i = chunk.first; i < chunk.end; ++i) {
+    const DrawListEntry& e = entry_at(i);
+    if (!(e.bottom_row & ENTRY_NEEDS_CLIPPING)) {
+      if (e.top_row <= e.bottom_row) mark(i, e.top_row, e.bottom_row);
+      continue;
     }
+    ClipPolygon& shape = chunk.shapes ? banded.shapes[chunk.shapes_first + stored] : local;
+    shape_polygon(*banded.context, *e.polygon, shape, banded.scratch[worker]);
+    if (chunk.shapes) banded.shape_entry[chunk.shapes_first + stored++] = i;
+    int32_t top, bottom;
+    if (shape_rows(shape, top, bottom)) mark(i, top, bottom);
   }
 }
 
-void banded_job(void*, int worker) {
-  if (banded.setup_batch >= 0) {
-    const int32_t n = batch_size(banded.setup_batch);
-    for (int32_t block; (block = banded.setup_blocks.take()) * SETUP_BLOCK < n;) {
-      const int32_t end = (block + 1) * SETUP_BLOCK < n ? (block + 1) * SETUP_BLOCK : n;
-      for (int32_t i = block * SETUP_BLOCK; i < end; ++i)
-        shape_entry(banded.setup_batch, i, worker);
-    }
+// The shape that binning made for the clipped polygon at `position`, or null.
+const ClipPolygon* shared_shape(int32_t position, int32_t& chunk_index, int32_t& cursor) {
+  if (position / banded.chunk != chunk_index) {
+    chunk_index = position / banded.chunk;
+    cursor = banded.chunks[chunk_index].shapes_first;
   }
-  if (banded.draw_batch >= 0) {
-    for (int32_t b; (b = banded.bands.take()) < banded.band_count;) draw_band(banded.draw_batch, b);
+  const Binning& chunk = banded.chunks[chunk_index];
+  const int32_t end = chunk.shapes_first + chunk.shapes;
+  while (cursor < end && banded.shape_entry[cursor] < position) ++cursor;
+  return cursor < end && banded.shape_entry[cursor] == position ? &banded.shapes[cursor] : nullptr;
+}
+
+void band_item(void*, int32_t index, int worker) {
+  RenderContext& c = *banded.context;
+  const RowBand band{index * banded.band_rows, (index + 1) * banded.band_rows};
+  const uint64_t* mask = banded.masks[index];
+  const int32_t words = (banded.part_size + 63) / 64;
+  ClipPolygon shape;
+  int32_t chunk_index = -1, cursor = 0;
+  for (int32_t w = 0; w < words; ++w) {
+    for (uint64_t bits = mask[w]; bits != 0; bits &= bits - 1) {
+      const int32_t position = w * 64 + __builtin_ctzll(bits);
+      const Polygon& p = *entry_at(position).polygon;
+      if (p.vertex_count == 1) {
+        draw_point(*c.target, p);
+      } else if (p.clip_state == 0) {
+        load_shape(p, vertices_of(p), fill_mode(p.flags), shape);
+        paint(c, p, BandShape{shape, band});
+      } else if (const ClipPolygon* shared = shared_shape(position, chunk_index, cursor)) {
+        paint(c, p, BandShape{*shared, band});
+      } else {
+        shape_polygon(c, p, shape, banded.scratch[worker]);
+        paint(c, p, BandShape{shape, band});
+      }
+    }
   }
 }
 
 void draw_banded(RenderContext& context) {
   banded.context = &context;
-  banded.count = context.draw_count;
-  const int32_t batch = render_split.draw_batch;
-  banded.batch = batch < 1 ? 1 : batch > MAX_DRAW_BATCH ? MAX_DRAW_BATCH : batch;
-  banded.batches = (context.draw_count + banded.batch - 1) / banded.batch;
+  const int32_t height = context.target->height;
   banded.band_rows = render_split.band_rows < 1 ? 1 : render_split.band_rows;
-  banded.band_count = (context.target->height + banded.band_rows - 1) / banded.band_rows;
-  // Job k sets up batch k and draws batch k - 1.
-  for (int32_t k = 0; k <= banded.batches; ++k) {
-    banded.setup_batch = k < banded.batches ? k : -1;
-    banded.draw_batch = k - 1;
-    banded.setup_blocks.reset();
-    banded.bands.reset();
-    thread_pool_run(banded_job, nullptr);
+  if (banded.band_rows * MAX_BANDS < height)
+    banded.band_rows = (height + MAX_BANDS - 1) / MAX_BANDS;
+  banded.bands = (height + banded.band_rows - 1) / banded.band_rows;
+  const int32_t chunk = render_split.bin_chunk / 64 * 64;
+  banded.chunk = chunk < 64 ? 64 : chunk > MAX_BIN_CHUNK ? MAX_BIN_CHUNK : chunk;
+  for (banded.part = 0; banded.part < context.draw_count; banded.part += MAX_BANDED_ENTRIES) {
+    const int32_t left = context.draw_count - banded.part;
+    banded.part_size = left < MAX_BANDED_ENTRIES ? left : MAX_BANDED_ENTRIES;
+    const int32_t chunks = (banded.part_size + banded.chunk - 1) / banded.chunk;
+    for (int32_t i = 0; i < chunks; ++i) {
+      banded.chunks[i].first = i * banded.chunk;
+      const int32_t end = (i + 1) * banded.chunk;
+      banded.chunks[i].end = end < banded.part_size ? end : banded.part_size;
+    }
+    banded.shapes_used.store(0, std::memory_order_relaxed);
+    thread_pool_run(bin_item, nullptr, chunks);
+    thread_pool_run(band_item, nullptr, banded.bands);
   }
 }
 
@@ -261,13 +315,16 @@ void draw_banded(RenderContext& context) {
 
 void draw_polygon(RenderContext& context, Polygon& p) {
   shape_polygon(context, p, clip_buffer, clip_scratch);
-  paint<false>(context, p, clip_buffer, {});
+  paint(context, p, WholeShape{clip_buffer});
 }
 
 void render_draw(RenderContext& context) {
   if (!context.target) return;
   render_set_clip_window(context);
-  if (thread_pool_size() > 1 && context.draw_count >= render_split.banded_draw_min) {
+  // The bands need the rows that the pass on the pool notes; they are used once.
+  const bool noted = draw_list_rows_noted == &context;
+  draw_list_rows_noted = nullptr;
+  if (noted && thread_pool_size() > 1 && context.draw_count >= render_split.banded_draw_min) {
     draw_banded(context);
     return;
   }

@@ -24,10 +24,13 @@ void draw_outline(Bitmap& target, const ClipPolygon& polygon);
 // Draws a line between two screen points (4 fraction bits); no clipping.
 void draw_line(Bitmap& target, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t colour);
 
-// The same, drawing only the pixels of one band of rows: each of them gets the value the
-// whole fill or line gives it, and no pixel outside the band is written.
-void fill_flat_rows(Bitmap& target, const ClipPolygon& polygon, RowBand band);
-void fill_gouraud_rows(Bitmap& target, const ClipPolygon& polygon, RowBand band);
-void fill_phong_rows(Bitmap& target, int32_t levels, const ClipPolygon& polygon, RowBand band);
+// The same for the `count` vertices at `vertices`, drawing only the pixels of one band of
+// rows: each of them gets the value the whole fill or line gives it, and no pixel outside
+// the band is written.
+void fill_flat_rows(Bitmap& target, const ClipVertex* vertices, int32_t count, RowBand band);
+void fill_gouraud_rows(Bitmap& target, const ClipVertex* vertices, int32_t count, RowBand band);
+void fill_phong_rows(Bitmap& target, int32_t levels, const ClipVertex* vertices, int32_t count,
+                     RowBand band);
 // The closed outline in the given colour.
-void draw_outline_rows(Bitmap& target, const ClipPolygon& polygon, uint8_t colour, RowBand band);
+void draw_outline_rows(Bitmap& target, const ClipVertex* vertices, int32_t count, uint8_t colour,
+                       RowBand band);

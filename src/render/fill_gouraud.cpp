@@ -6,10 +6,10 @@
 namespace {
 
 template <bool Banded>
-void gouraud(Bitmap& target, const ClipPolygon& polygon, RowBand band) {
+void gouraud(Bitmap& target, const ClipVertex* vertices, int32_t count, RowBand band) {
   auto value = [](const ClipVertex& v, int) { return v.value; };
   edge_walk<1, Banded>(
-      target, polygon, value,
+      target, vertices, count, value,
       [](uint8_t* row, int32_t xs, int32_t len, const EdgeChain<1>& start,
          const EdgeChain<1>& finish) {
         const int32_t dv = wrap32::wrap_sub(finish.w[0], start.w[0]) / len;
@@ -26,9 +26,9 @@ void gouraud(Bitmap& target, const ClipPolygon& polygon, RowBand band) {
 }  // namespace
 
 void fill_gouraud(Bitmap& target, const ClipPolygon& polygon) {
-  gouraud<false>(target, polygon, {});
+  gouraud<false>(target, polygon.vertices, polygon.count, {});
 }
 
-void fill_gouraud_rows(Bitmap& target, const ClipPolygon& polygon, RowBand band) {
-  gouraud<true>(target, polygon, band);
+void fill_gouraud_rows(Bitmap& target, const ClipVertex* vertices, int32_t count, RowBand band) {
+  gouraud<true>(target, vertices, count, band);
 }

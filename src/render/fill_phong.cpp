@@ -23,11 +23,12 @@ int32_t phong_level(int32_t nx, int32_t ny, int32_t nz, int32_t levels) {
 }
 
 template <bool Banded>
-void phong(Bitmap& target, int32_t levels, const ClipPolygon& polygon, RowBand band) {
-  const int32_t base = wrap32::wrap_mul(polygon.vertices[0].value, levels);
+void phong(Bitmap& target, int32_t levels, const ClipVertex* vertices, int32_t count,
+           RowBand band) {
+  const int32_t base = wrap32::wrap_mul(vertices[0].value, levels);
   auto normal = [](const ClipVertex& v, int k) { return k == 0 ? v.nx : k == 1 ? v.ny : v.nz; };
   edge_walk<3, Banded>(
-      target, polygon, normal,
+      target, vertices, count, normal,
       [base, levels](uint8_t* row, int32_t xs, int32_t len, const EdgeChain<3>& start,
                      const EdgeChain<3>& finish) {
         int32_t n[3], dn[3];
@@ -47,9 +48,10 @@ void phong(Bitmap& target, int32_t levels, const ClipPolygon& polygon, RowBand b
 }  // namespace
 
 void fill_phong(Bitmap& target, int32_t levels, const ClipPolygon& polygon) {
-  phong<false>(target, levels, polygon, {});
+  phong<false>(target, levels, polygon.vertices, polygon.count, {});
 }
 
-void fill_phong_rows(Bitmap& target, int32_t levels, const ClipPolygon& polygon, RowBand band) {
-  phong<true>(target, levels, polygon, band);
+void fill_phong_rows(Bitmap& target, int32_t levels, const ClipVertex* vertices, int32_t count,
+                     RowBand band) {
+  phong<true>(target, levels, vertices, count, band);
 }

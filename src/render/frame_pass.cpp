@@ -285,7 +285,6 @@ struct ChunkedPass {
   int32_t vertex_chunk_count;
   Chunk polygon_chunks[MAX_CHUNKS];
   int32_t polygon_chunk_count;
-  WorkCounter next;
 };
 
 ChunkedPass chunked;
@@ -375,6 +374,26 @@ bool gives_flat_shade(const Polygon& p) {
   return !(p.flags & (POLY_DETAIL | POLY_FIXED_COLOUR | POLY_SHADING_MASK));
 }
 
+// The pixel rows an entered polygon reaches, for the drawing on the pool, while its screen
+// points are at hand: exact when it lies inside the window; one that reaches past an edge
+// is marked to be clipped first, and its rows are those of its clipped shape.
+void note_rows(const Object3D& o, const Polygon& p, uint16_t k, DrawListEntry& e) {
+  if (p.clip_state != 0) {
+    e.top_row = 1;  // a point outside the window draws nothing
+    e.bottom_row = k > 1 ? ENTRY_NEEDS_CLIPPING : 0;
+    return;
+  }
+  int32_t top = o.screen_points[p.indices[0]][1], bottom = top;
+  for (uint16_t i = 1; i < k; ++i) {
+    const int32_t y = o.screen_points[p.indices[i]][1];
+    top = y < top ? y : top;
+    bottom = y > bottom ? y : bottom;
+  }
+  // Inside the window, whose rows fit 15 bits.
+  e.top_row = static_cast<uint16_t>(top >> 4);
+  e.bottom_row = static_cast<uint16_t>(bottom >> 4);
+}
+
 void polygon_chunk(Chunk& ch) {
   const ObjectWork& w = chunked.objects[ch.object];
   Object3D& o = *w.object;
@@ -408,6 +427,7 @@ void polygon_chunk(Chunk& ch) {
     }
     previous_depth = static_cast<float>(q);
     out[count].depth = truncate_depth(q);
+    note_rows(o, p, k, out[count]);
     out[count].polygon = &p;
     if (!flat_seen && gives_flat_shade(p)) {
       flat_seen = true;
@@ -427,16 +447,12 @@ void polygon_chunk(Chunk& ch) {
   ch.face_turned = turn.used;
 }
 
-void vertex_job(void*, int) {
-  for (int32_t i; (i = chunked.next.take()) < chunked.vertex_chunk_count;) {
-    vertex_chunk(chunked.vertex_chunks[i]);
-  }
+void vertex_item(void*, int32_t index, int) {
+  vertex_chunk(chunked.vertex_chunks[index]);
 }
 
-void polygon_job(void*, int) {
-  for (int32_t i; (i = chunked.next.take()) < chunked.polygon_chunk_count;) {
-    polygon_chunk(chunked.polygon_chunks[i]);
-  }
+void polygon_item(void*, int32_t index, int) {
+  polygon_chunk(chunked.polygon_chunks[index]);
 }
 
 Chunk chunk_of(int16_t object, int32_t first, int32_t end, int32_t offset) {
@@ -518,15 +534,16 @@ void chunked_pass(RenderContext& c) {
   chunked.indices = c.palette_active != 0;
   for (int16_t i = 0; i < c.object_count; ++i) prepare_object(chunked.objects[i], *c.objects[i]);
   plan_chunks(c);
-  chunked.next.reset();
-  thread_pool_run(vertex_job, nullptr);
-  chunked.next.reset();
-  thread_pool_run(polygon_job, nullptr);
+  thread_pool_run(vertex_item, nullptr, chunked.vertex_chunk_count);
+  thread_pool_run(polygon_item, nullptr, chunked.polygon_chunk_count);
   join_chunks(c);
   if (c.draw_count > 0) sort_draw_list_threaded(c.draw_list, c.draw_count);
+  draw_list_rows_noted = &c;
 }
 
 }  // namespace
+
+const RenderContext* draw_list_rows_noted = nullptr;
 
 void render_set_clip_window(const RenderContext& c) {
   clip_window = {0, c.view_width - 1, 0, c.view_height - 1, Z_NEAR, Z_FAR};
@@ -536,6 +553,7 @@ void render_prepare(RenderContext& context) {
   context.draw_count = 0;
   transform_push();
   render_set_clip_window(context);
+  draw_list_rows_noted = nullptr;
   if (chunked_pass_fits(context)) {
     chunked_pass(context);
     transform_pop();

@@ -49,11 +49,9 @@ void line(Bitmap& target, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_
 }
 
 template <bool Banded>
-void outline(Bitmap& target, const ClipPolygon& polygon, uint8_t colour, RowBand band) {
-  const int n = polygon.count;
-  const ClipVertex* v = polygon.vertices;
+void outline(Bitmap& target, const ClipVertex* v, int32_t n, uint8_t colour, RowBand band) {
   if (n >= 3) line<Banded>(target, v[0].x, v[0].y, v[n - 1].x, v[n - 1].y, colour, band);
-  for (int i = 0; i + 1 < n; ++i) {
+  for (int32_t i = 0; i + 1 < n; ++i) {
     line<Banded>(target, v[i].x, v[i].y, v[i + 1].x, v[i + 1].y, colour, band);
   }
 }
@@ -65,9 +63,11 @@ void draw_line(Bitmap& target, int32_t x0, int32_t y0, int32_t x1, int32_t y1, u
 }
 
 void draw_outline(Bitmap& target, const ClipPolygon& polygon) {
-  outline<false>(target, polygon, static_cast<uint8_t>(polygon.vertices[0].value), {});
+  outline<false>(target, polygon.vertices, polygon.count,
+                 static_cast<uint8_t>(polygon.vertices[0].value), {});
 }
 
-void draw_outline_rows(Bitmap& target, const ClipPolygon& polygon, uint8_t colour, RowBand band) {
-  outline<true>(target, polygon, colour, band);
+void draw_outline_rows(Bitmap& target, const ClipVertex* vertices, int32_t count, uint8_t colour,
+                       RowBand band) {
+  outline<true>(target, vertices, count, colour, band);
 }

@@ -19,8 +19,16 @@ constexpr int32_t DEFAULT_SHADE_LEVELS = 32;  // shade range before any palette 
 
 struct DrawListEntry {
   int32_t depth;  // mean view-space z, truncated toward zero
+  // The pixel rows the polygon reaches, for the drawing on the worker pool: written only by
+  // the frame pass on the pool, in what would otherwise be padding, so that the sort moves
+  // them with the entry.
+  uint16_t top_row;
+  uint16_t bottom_row;  // ENTRY_NEEDS_CLIPPING is added when the polygon must be clipped
   Polygon* polygon;
 };
+
+constexpr uint16_t ENTRY_NEEDS_CLIPPING = 0x8000;
+constexpr uint16_t ENTRY_ROWS = 0x7FFF;
 
 struct RenderContext {
   Transform view_transform;  // identity; nothing in the renderer reads it

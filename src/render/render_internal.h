@@ -46,6 +46,9 @@ struct FaceTurn {
 void shade_polygon_level(Polygon& p, int32_t levels, int32_t& carried, FaceTurn& turn);
 // The second pass for one polygon: its levels become palette indices.
 void shade_polygon_index(Polygon& p, int32_t levels);
+// The context whose draw list the last render_prepare left with the rows of every entry
+// noted (the pass on the pool does); null after a pass on one thread.
+extern const RenderContext* draw_list_rows_noted;
 // Sets clip_window to the viewport, z from Z_NEAR to Z_FAR.
 void render_set_clip_window(const RenderContext& context);
 // Clips and fills one polygon of the draw list into the target.
@@ -63,10 +66,10 @@ struct RenderSplit {
   int32_t threaded_sort_min;  // entries
   int32_t sort_hand_on_min;   // a part this large is partitioned and half of it handed on
   int32_t banded_draw_min;    // entries
-  int32_t draw_batch;         // entries, 1 to MAX_DRAW_BATCH
+  int32_t bin_chunk;          // entries, a multiple of 64 up to MAX_BIN_CHUNK
   int32_t band_rows;          // rows, at least 1
 };
 
-constexpr int32_t MAX_DRAW_BATCH = 2048;
-constexpr RenderSplit RENDER_SPLIT_DEFAULT = {12000, 4096, 2048, 16384, 4096, 1500, 2048, 8};
+constexpr int32_t MAX_BIN_CHUNK = 4096;
+constexpr RenderSplit RENDER_SPLIT_DEFAULT = {12000, 4096, 2048, 16384, 1024, 1500, 4096, 8};
 extern RenderSplit render_split;

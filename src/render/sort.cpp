@@ -6,6 +6,7 @@
 // stays within log2(count) frames. For the same reason the two parts may be sorted on two
 // threads: each ends as it would alone.
 
+#include <atomic>
 #include <mutex>
 #include <utility>
 
@@ -44,64 +45,70 @@ void sort_range(DrawListEntry* e, int32_t lo, int32_t hi) {
   }
 }
 
-constexpr int32_t MAX_WAITING_PARTS = 256;
-
 struct Part {
   int32_t lo, hi;
 };
 
-// The parts waiting for a worker, and the parts not yet sorted (waiting or in hand).
-struct SortWork {
+int32_t size_of(const Part& part) {
+  return part.hi - part.lo + 1;
+}
+
+// The threaded sort keeps the parts that wait for a thread on a stack: every thread that
+// takes part in the job takes a part, partitions it while it is large, handing the larger
+// side back to the stack each time, and sorts the rest whole.
+
+constexpr int32_t MAX_WAITING = 256;
+
+struct ThreadedSort {
   DrawListEntry* entries;
+  int32_t hand_on_min;  // smaller parts are sorted by the thread that holds them
   std::mutex mutex;
-  Part waiting[MAX_WAITING_PARTS];
+  Part waiting[MAX_WAITING];
   int32_t waiting_count;
-  std::atomic<int32_t> unsorted;
+  std::atomic<int32_t> unsorted;  // parts waiting or in a thread's hands
 };
 
-SortWork work;
+ThreadedSort threaded;
 
 bool hand_on(const Part& part) {
-  std::lock_guard<std::mutex> lock(work.mutex);
-  if (work.waiting_count == MAX_WAITING_PARTS) return false;
-  work.unsorted.fetch_add(1, std::memory_order_relaxed);
-  work.waiting[work.waiting_count++] = part;
+  std::lock_guard<std::mutex> lock(threaded.mutex);
+  if (threaded.waiting_count == MAX_WAITING) return false;
+  threaded.unsorted.fetch_add(1, std::memory_order_relaxed);
+  threaded.waiting[threaded.waiting_count++] = part;
   return true;
 }
 
 bool take(Part& part) {
-  std::lock_guard<std::mutex> lock(work.mutex);
-  if (work.waiting_count == 0) return false;
-  part = work.waiting[--work.waiting_count];
+  std::lock_guard<std::mutex> lock(threaded.mutex);
+  if (threaded.waiting_count == 0) return false;
+  part = threaded.waiting[--threaded.waiting_count];
   return true;
 }
 
-// Partitions a part while it is large, handing the larger side on and keeping the other.
 void sort_part(Part part) {
-  DrawListEntry* e = work.entries;
-  // Below the hand-on size a part is sorted by the thread that holds it.
-  const int32_t hand_on_min = render_split.sort_hand_on_min > 2 ? render_split.sort_hand_on_min : 2;
-  while (part.hi - part.lo >= hand_on_min) {
+  DrawListEntry* e = threaded.entries;
+  while (size_of(part) >= threaded.hand_on_min) {
     const int32_t j = partition(e, part.lo, part.hi);
     Part lower{part.lo, j - 1}, upper{j + 1, part.hi};
-    if (lower.hi - lower.lo > upper.hi - upper.lo) std::swap(lower, upper);
+    if (size_of(lower) > size_of(upper)) std::swap(lower, upper);
     if (!hand_on(upper)) sort_range(e, upper.lo, upper.hi);
     part = lower;
   }
   sort_range(e, part.lo, part.hi);
 }
 
-void sort_job(void*, int) {
+// One thread's share: parts until none is left. A thread that comes late finds nothing.
+void sort_item(void*, int32_t, int) {
   for (int idle = 0;;) {
     Part part;
     if (take(part)) {
       sort_part(part);
-      work.unsorted.fetch_sub(1, std::memory_order_acq_rel);
+      threaded.unsorted.fetch_sub(1, std::memory_order_acq_rel);
       idle = 0;
-    } else if (work.unsorted.load(std::memory_order_acquire) == 0) {
+    } else if (threaded.unsorted.load(std::memory_order_acquire) == 0) {
       return;
     } else {
-      thread_pool_wait(idle++);
+      thread_pool_wait(idle++);  // another thread is partitioning what it will hand on
     }
   }
 }
@@ -113,13 +120,15 @@ void sort_draw_list(DrawListEntry* entries, int32_t count) {
 }
 
 void sort_draw_list_threaded(DrawListEntry* entries, int32_t count) {
-  if (count < render_split.threaded_sort_min || thread_pool_size() < 2) {
+  const int threads = thread_pool_size();
+  if (count < render_split.threaded_sort_min || threads < 2) {
     sort_draw_list(entries, count);
     return;
   }
-  work.entries = entries;
-  work.waiting[0] = Part{0, count - 1};
-  work.waiting_count = 1;
-  work.unsorted.store(1, std::memory_order_relaxed);
-  thread_pool_run(sort_job, nullptr);
+  threaded.entries = entries;
+  threaded.hand_on_min = render_split.sort_hand_on_min > 2 ? render_split.sort_hand_on_min : 2;
+  threaded.waiting[0] = Part{0, count - 1};
+  threaded.waiting_count = 1;
+  threaded.unsorted.store(1, std::memory_order_relaxed);
+  thread_pool_run(sort_item, nullptr, threads);
 }

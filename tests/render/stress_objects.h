@@ -25,7 +25,7 @@ struct Random {
 // Vertices spread over `spread` units around the camera, all of them behind it when
 // all_behind is set.
 inline void fill_object(TestObject& o, int vertices, int polygons, int32_t spread, bool all_behind,
-                 uint32_t seed) {
+                        uint32_t seed) {
   Random r{seed};
   for (int i = 0; i < vertices; ++i) {
     const int32_t z = all_behind ? r.range(-spread, 39) : r.range(-spread / 8, spread);

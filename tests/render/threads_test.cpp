@@ -2,9 +2,9 @@
 // the stress objects of the limits test, random objects and a scene of several objects
 // are drawn in each shading mode over a run of views (near, far, crossing the near plane,
 // from inside), once with the work cut as the program cuts it and once cut very finely, so
-// that the boundaries between chunks, batches and bands fall everywhere even in small
-// objects. Each frame is compared by its picture, its draw list and everything the pass
-// leaves in the objects for the frames after it.
+// that the boundaries between chunks and bands fall everywhere even in small objects. Each frame is
+// compared by its picture, its draw list and everything the pass leaves in the objects for the
+// frames after it.
 
 #include <gtest/gtest.h>
 
@@ -39,15 +39,15 @@ constexpr bool SLOW_BUILD = false;
 
 const int THREAD_COUNTS[] = {1, 2, 3, 5, 8};
 
-// Cut so finely that every object of the test is split into many chunks, batches and bands.
-constexpr RenderSplit FINE_SPLIT = {0, 7, 5, 16, 8, 0, 97, 3};
+// Cut so finely that every object of the test is split into many chunks and bands.
+constexpr RenderSplit FINE_SPLIT = {0, 7, 5, 16, 8, 0, 64, 3};
 
 struct View {
   float distance;  // in sizes of the object: 1 frames it, 0 puts the camera at its centre
   float yaw, pitch;
 };
 
-const View VIEWS[] = {{1.0f, 30, 20},  {0.3f, 200, 10}, {0.1f, 45, 5},    {0.0f, 20, 0},
+const View VIEWS[] = {{1.0f, 30, 20},   {0.3f, 200, 10}, {0.1f, 45, 5},    {0.0f, 20, 0},
                       {1.0f, 120, -40}, {0.3f, 300, 70}, {0.1f, 170, -80}, {1.0f, 75, 200},
                       {0.05f, 260, 15}, {0.0f, 250, 30}, {0.2f, 10, 95},   {0.6f, 330, -15}};
 constexpr size_t ALL_VIEWS = std::size(VIEWS);
@@ -169,11 +169,10 @@ class Threads : public Scene {
       const std::vector<Frame> reference = run(scene, geo, view_count);
       for (const RenderSplit& split : {RENDER_SPLIT_DEFAULT, FINE_SPLIT}) {
         for (int threads : THREAD_COUNTS) {
-          SCOPED_TRACE(testing::Message() << what << ", shading " << shading << ", " << threads
-                                          << " threads, "
-                                          << (split.draw_batch == FINE_SPLIT.draw_batch
-                                                  ? "fine split"
-                                                  : "program's split"));
+          SCOPED_TRACE(testing::Message()
+                       << what << ", shading " << shading << ", " << threads << " threads, "
+                       << (split.band_rows == FINE_SPLIT.band_rows ? "fine split"
+                                                                   : "program's split"));
           ASSERT_EQ(render_set_threads(threads), 0);
           ASSERT_EQ(render_threads(), threads);
           render_split = split;
