@@ -30,6 +30,7 @@ void print_help() {
       "  ZOLT_CAPTURE=PATTERN       write frames as PNG, e.g. shots/f%%05d.png\n"
       "  ZOLT_CAPTURE_EVERY=N       capture every Nth frame (default 1)\n"
       "  ZOLT_FRAMELOG=FILE         one line per frame: number, picture and palette CRC, view\n"
+      "  ZOLT_THREADS=1..64         threads that draw each frame (default: cores, up to 8)\n"
       "\n"
       "Keys: right button opens the menu, left button chooses; x/z step the polygon\n"
       "highlight; Escape quits; F12 screenshot; Alt+Enter or F11 fullscreen;\n"

@@ -89,6 +89,9 @@ int parse_numbers(const Parse& p, PlatformConfig* c) {
   r = p.whole("ZOLT_CAPTURE_EVERY", 1, UINT32_MAX, "a whole number from 1 to 4294967295", &n);
   if (r < 0) return -1;
   if (r) c->capture_every = static_cast<uint32_t>(n);
+  r = p.whole("ZOLT_THREADS", 1, 64, "a whole number from 1 to 64", &n);
+  if (r < 0) return -1;
+  if (r) c->threads = static_cast<int>(n);
   return 0;
 }
 

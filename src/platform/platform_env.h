@@ -17,6 +17,7 @@ struct PlatformConfig {
   bool frame_limit = false;  // ZOLT_FRAMES given
   uint32_t frames = 0;       // frames to run when frame_limit
   uint32_t capture_every = 1;
+  int threads = 0;                    // threads that draw each frame; 0 = the renderer's default
   const char* screenshots = nullptr;  // the texts below point into the environment
   const char* input = nullptr;
   const char* capture = nullptr;
