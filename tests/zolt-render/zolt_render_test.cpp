@@ -54,6 +54,8 @@ TEST(ZoltRender, RefusesBadArgumentsAndFilesWithStatusOne) {
       {torus + " out.png --yaw", "usage:"},
       {torus + " out.png --frames 0", "usage:"},
       {torus + " out.png --pitch 1x", "usage:"},
+      {torus + " out.png --threads 0", "usage:"},
+      {torus + " out.png --threads 65", "usage:"},
       {"MISSING.GEO out.png", "Cannot open \"MISSING.GEO\"."},
       {not_geo + " out.png", "\"" + not_geo + "\" is not a GEO file type !!"},
       {torus + " no/such/folder/out.png", "cannot write"},
@@ -74,6 +76,12 @@ TEST(ZoltRender, WritesTheFrameWithTheDisplayPalette) {
   ASSERT_EQ(r.status, 0) << r.err;
   Picture p;
   ASSERT_TRUE(read_png(png, p));
+  // The same picture with any number of threads.
+  const ToolRun threaded = run(torus + " threads.png --yaw 30 --pitch 40 --threads 5");
+  ASSERT_EQ(threaded.status, 0) << threaded.err;
+  Picture q;
+  ASSERT_TRUE(read_png("threads.png", q));
+  EXPECT_EQ(q.indices, p.indices);
   EXPECT_EQ(p.width, 320u);
   EXPECT_EQ(p.height, 200u);
   EXPECT_EQ(p.colour_type, PNG_COLOR_TYPE_PALETTE);

@@ -1,10 +1,10 @@
 // zolt-render: loads an object as the viewer does, places it in front of the camera as the
 // See Object mode does and writes one frame as a 320x200 indexed PNG with the display
 // palette. With --frames N it renders N frames, turning 3 degrees a frame, and reports the
-// frame rate.
+// frame rate; --threads N draws with N threads (default: the cores, up to 8).
 //
 //   zolt-render OBJECT OUT.png [--yaw DEG] [--pitch DEG] [--distance Z]
-//               [--shading lambert|gouraud|phong] [--frames N]
+//               [--shading lambert|gouraud|phong] [--frames N] [--threads N]
 
 #include <algorithm>
 #include <cerrno>
@@ -30,7 +30,7 @@ namespace {
 
 const char* const USAGE =
     "usage: zolt-render OBJECT OUT.png [--yaw DEG] [--pitch DEG] [--distance Z] "
-    "[--shading lambert|gouraud|phong] [--frames N]\n";
+    "[--shading lambert|gouraud|phong] [--frames N] [--threads 1..64]\n";
 
 struct Options {
   const char* object = nullptr;
@@ -39,6 +39,7 @@ struct Options {
   bool distance_given = false;
   ShadingMode shading = SHADING_LAMBERT;
   long frames = 0;
+  int threads = 0;  // the renderer's default
 };
 
 bool parse_float(const char* text, float& out) {
@@ -77,6 +78,12 @@ bool parse_options(int argc, char** argv, Options& o) {
       errno = 0;
       o.frames = std::strtol(argv[++i], &end, 10);
       if (*end != '\0' || errno != 0 || o.frames < 1 || o.frames > 100000000) return false;
+    } else if (std::strcmp(a, "--threads") == 0 && has_value) {
+      char* end = nullptr;
+      errno = 0;
+      const long threads = std::strtol(argv[++i], &end, 10);
+      if (*end != '\0' || errno != 0 || threads < 1 || threads > 64) return false;
+      o.threads = static_cast<int>(threads);
     } else if (a[0] == '-' && a[1] == '-') {
       return false;
     } else if (positional == 0) {
@@ -139,6 +146,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   trig_tables_init();
+  render_set_threads(o.threads);
   static RenderContext context;
   render_init(context);
   Bitmap target;
