@@ -17,8 +17,8 @@ TEST(DemoThreads, TheShippedDemoLogsTheSameFramesWithOneAndEightThreads) {
   const char* threads[2] = {"1", "8"};
   for (int i = 0; i < 2; ++i) {
     const std::string log = std::string("frames_") + threads[i] + ".log";
-    const ViewerRun run = run_viewer(
-        dir, {std::string("ZOLT_THREADS=") + threads[i], "ZOLT_FRAMES=6000", "ZOLT_FRAMELOG=" + log});
+    const ViewerRun run = run_viewer(dir, {std::string("ZOLT_THREADS=") + threads[i],
+                                           "ZOLT_FRAMES=6000", "ZOLT_FRAMELOG=" + log});
     ASSERT_EQ(run.exit_status, 0) << run.output;
     logs[i] = read_file(dir + "/" + log);
   }

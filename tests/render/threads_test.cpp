@@ -19,6 +19,7 @@
 #include "model/loader.h"
 #include "model/shading.h"
 #include "platform/crc32.h"
+#include "platform/mem.h"
 #include "scene_fixtures.h"
 #include "stress_objects.h"
 
@@ -132,6 +133,8 @@ class Threads : public Scene {
       size = std::max<float>(size, std::max(p.object->bbox_size[0], p.object->bbox_size[1]));
     }
     std::vector<Frame> frames;
+    frames.reserve(view_count);
+    const long allocations = mem_allocation_count();
     for (size_t vi = 0; vi < view_count; ++vi) {
       const View& v = VIEWS[vi];
       for (const Placed& p : scene) place(*p.object, p.offset, v.distance * size, v.yaw, v.pitch);
@@ -152,6 +155,7 @@ class Threads : public Scene {
       frames.push_back(f);
       EXPECT_TRUE(target.guards_intact());
     }
+    EXPECT_EQ(mem_allocation_count(), allocations);  // threads or not, frames allocate nothing
     for (const Placed& p : scene) render_detach(context, *p.object);
     return frames;
   }
