@@ -17,21 +17,32 @@ CMAKE_FLAGS += -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
 endif
 ifeq ($(WERROR),1)
 CMAKE_FLAGS += -DZOLT_WERROR=ON
+else
+CMAKE_FLAGS += -DZOLT_WERROR=OFF
 endif
 JOBS ?= $(shell nproc)
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
+FUZZ_PARALLEL ?= 1
+FUZZ_MERGE ?= 0
 PREFIX ?= /usr/local
 
-.PHONY: all deps configure build run test bench fuzz fuzz-smoke soak install format format-check clean
+.PHONY: all deps configure build run test bench fuzz fuzz-merge fuzz-smoke soak install format format-check clean
 
 all: build
 
 deps:
 	@bash scripts/install-deps
 
-$(BUILD)/build.ninja:
+# The build folder remembers the flags it was configured with; other flags (WERROR=1 on a
+# folder configured without it) configure it again.
+$(BUILD)/.flags: FORCE
+	@mkdir -p $(BUILD); echo '$(CMAKE_FLAGS)' | cmp -s - $@ || echo '$(CMAKE_FLAGS)' > $@
+
+$(BUILD)/build.ninja: $(BUILD)/.flags
 	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
+
+FORCE:
 
 configure: deps
 	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
@@ -52,7 +63,12 @@ fuzz: deps
 	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DZOLT_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target zolt_fuzz
-	FUZZ_SECONDS=$(FUZZ_SECONDS) bash fuzz/run-all $(FUZZ_BUILD)
+	FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_PARALLEL=$(FUZZ_PARALLEL) FUZZ_MERGE=$(FUZZ_MERGE) \
+	  bash fuzz/run-all $(FUZZ_BUILD)
+
+# A run that keeps what it found: merged into fuzz/corpus/<target>/, to be committed.
+fuzz-merge:
+	$(MAKE) fuzz FUZZ_MERGE=1
 
 fuzz-smoke:
 	$(MAKE) fuzz FUZZ_SECONDS=5

@@ -38,6 +38,7 @@ endfunction()
 
 # zolt_test(NAME SOURCES... DEPENDS libs...): a GoogleTest program registered with CTest.
 # Tests run in their own build folder; ZOLT_TEST_DATA points at tests/data in the source tree.
+# XDG_DATA_HOME points at a folder that is never made, so no user's data joins a test's.
 # LABELS: CTest labels of its tests (make test TSAN=1 runs those labelled render).
 function(zolt_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;LABELS" ${ARGN})
@@ -55,7 +56,8 @@ function(zolt_test name)
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "ZOLT_VIDEO=headless" ${labels})
+    PROPERTIES ENVIRONMENT "ZOLT_VIDEO=headless;XDG_DATA_HOME=${CMAKE_BINARY_DIR}/no-user-data"
+    ${labels})
 endfunction()
 
 # zolt_bench(NAME SOURCES... DEPENDS libs...): a Google Benchmark program run by `make bench`.

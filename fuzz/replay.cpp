@@ -273,18 +273,26 @@ const char* compare_member_with_loose(const char* name, const std::vector<uint8_
   return fault;
 }
 
-const char* replay_members() {
+// Members whose bytes lie in the file must open; the others must be refused.
+const char* replay_members(long file_size) {
   const ResourceArchive& a = resource_archive;
   if (a.count < 0 || a.count > ARCHIVE_MAX_ENTRIES) return "archive count outside 0..64";
   std::vector<uint8_t> bytes;
   for (int32_t i = 0; i < a.count; ++i) {
     const std::string name = a.directory[i].name;
+    const ArchiveEntry& first = a.directory[archive_find(name.c_str())];  // the one opened
+    const bool inside =
+        first.offset >= 0 && first.size >= 0 && int64_t{first.offset} + first.size <= file_size;
     FILE* handle = res_open(name.c_str(), "rb");
-    if (handle == nullptr) return "listed member cannot be opened";
-    if (handle != a.file) {  // a loose file of that name is in the way
+    if (handle != nullptr && handle != a.file) {  // a loose file of that name is in the way
       res_close(handle);
       continue;
     }
+    if (!inside) {
+      if (handle != nullptr) return "member outside the file was opened";
+      continue;
+    }
+    if (handle == nullptr) return "listed member cannot be opened";
     if (const char* fault = check_member_access(handle, a.directory[a.current], bytes))
       return fault;
     if (const char* fault = compare_member_with_loose(name.c_str(), bytes)) return fault;
@@ -329,7 +337,7 @@ const char* replay_archive(const char* path) {
   const int result = archive_open(path, "rb");
   const char* fault = nullptr;
   if (result == 0) {
-    fault = replay_members();
+    fault = replay_members(size_of(path));
   } else if (result != -2 && result != -3) {
     fault = "archive_open result outside 0, -2 and -3";
   } else if (resource_archive.file != nullptr) {

@@ -23,9 +23,9 @@ void start_viewer() {
   setenv("ZOLT_FPS", "0", 1);
   setenv("ZOLT_MOUSE", "0", 1);
   if (chdir(ZOLT_RUN_DIR) != 0 || platform_init() != 0) std::abort();
-  char name[] = "zolt";
-  char* argv[] = {name, nullptr};
-  app_start(1, argv);
+  Options options;
+  options.demo = false;
+  app_start(options);
   loop_state.demo = DEMO_OFF;
   started = true;
 }

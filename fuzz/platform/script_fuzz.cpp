@@ -17,7 +17,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     line[length] = '\0';
     ScriptEvent event;
     const char* reason = nullptr;
-    if (script_parse_line(line, &event, &reason) < 0 && !reason) __builtin_trap();
+    int r = script_parse_line(line, &event, &reason);
+    if (r < 0 && !reason) __builtin_trap();
+    // A drop's path is a piece of the line itself.
+    if (r == 1 && event.kind == ScriptKind::DROP &&
+        (!event.path_length || event.path_at + event.path_length > length))
+      __builtin_trap();
     char name[64];
     if (capture_pattern_check(line) == 0)
       capture_pattern_format(line, 4294967295u, name, sizeof name);

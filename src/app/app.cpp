@@ -91,7 +91,10 @@ void show_status_format(uint32_t duration, const char* format, ...) {
   show_status(text, duration);
 }
 
-void fatal_exit(const char* message) {
+namespace {
+
+// Every ending's releases: text mode, the catalogue, pictures and buffers, the demo save.
+void shut_down() {
   set_video_mode(VIDEO_MODE_TEXT);
   platform_shutdown();
   catalogue_free();
@@ -102,13 +105,27 @@ void fatal_exit(const char* message) {
   bitmap_free(&fast_map);
   bitmap_free(&back_buffer);
   if (record_demo) {
-    recorder_save("DEMO.REC");
+    recorder_save_demo();
     recorder_stop();
   }
   recorder_free();
   timer_restore();
+}
+
+}  // namespace
+
+void fatal_exit(const char* message) {
+  shut_down();
   print_console_text(message);
   std::exit(0);
+}
+
+void app_exit(int status, const char* line) {
+  shut_down();
+  FILE* console = status == 0 ? stdout : stderr;
+  std::fprintf(console, "%s\n", line);
+  std::fflush(console);
+  std::exit(status);
 }
 
 uint32_t picture_checksum(const Bitmap& picture) {

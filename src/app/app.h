@@ -13,6 +13,7 @@ constexpr char DEFAULT_OBJECT[] = "geo\\torus10m.GEO";
 constexpr int STATUS_TEXT_BYTES = 512;
 constexpr uint8_t TEXT_COLOUR = 3;
 constexpr uint8_t HIGHLIGHT_COLOUR = 3;
+constexpr char STOP_TITLE[] = " STOP!";  // the title of every failure's message box
 
 extern Bitmap back_buffer;
 extern Bitmap fast_map;
@@ -48,6 +49,9 @@ void show_status_format(uint32_t duration, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
 // Ends every run: text mode, releases, the demo save, the console text; exit status 0.
 [[noreturn]] void fatal_exit(const char* message);
+// The same releases, then only the line (on standard output for status 0, else on standard
+// error) and the given exit status: for runs that report a result, as the timed demo does.
+[[noreturn]] void app_exit(int status, const char* line);
 // The 32-bit weighted sum over a picture's pixels that start-up checks the About picture by.
 uint32_t picture_checksum(const Bitmap& picture);
 // The checksum the shipped About picture must have.

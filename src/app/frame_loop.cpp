@@ -5,13 +5,17 @@
 
 #include "app/app.h"
 #include "app/catalogue.h"
+#include "app/data_file.h"
 #include "app/object_loading.h"
 #include "app/recorder.h"
+#include "app/timedemo.h"
 #include "app/view.h"
 #include "model/shading.h"
 #include "platform/clock.h"
+#include "platform/data_path.h"
 #include "platform/display.h"
 #include "platform/input.h"
+#include "platform/notice.h"
 #include "platform/session.h"
 
 FrameLoopState loop_state;
@@ -22,6 +26,14 @@ int16_t pointer_y = 0;
 namespace {
 
 constexpr uint32_t DEMO_STATUS_TICKS = 1500;
+constexpr uint32_t NOTICE_TICKS = 300;
+
+// A demo played once ends when its recording has run out, or when a click took it over.
+bool play_once_goes_on(FrameLoopState& state) {
+  if (state.demo == DEMO_OFF) return false;
+  state.played_through = recorder_at_end();
+  return !state.played_through;
+}
 
 void restore_highlighted_polygon(FrameLoopState& state) {
   if (state.highlight_index < 0 || state.highlight_index >= current_object.polygon_count) return;
@@ -32,17 +44,18 @@ void restore_highlighted_polygon(FrameLoopState& state) {
 
 // The demo's bookkeeping at the top of a frame: a (re)start, or the wrap at its end.
 void demo_step(FrameLoopState& state) {
+  char path[DATA_PATH_BYTES];
   if (state.demo == DEMO_START) {
     view_state.shading_mode = SHADING_LAMBERT;
     view_state.control_mode = MODE_SEE_OBJECT;
     reset_view();
-    load_object(DEFAULT_OBJECT);
+    load_object(data_file(DEFAULT_OBJECT, path, sizeof path));
     recorder_play();
     state.highlight_index = -1;
     if (!mouse_present) show_status("No mouse detected, running in DEMO mode.", DEMO_STATUS_TICKS);
     state.demo = DEMO_PLAYING;
   } else if (state.demo == DEMO_PLAYING && recorder_at_end()) {
-    load_object(DEFAULT_OBJECT);
+    load_object(data_file(DEFAULT_OBJECT, path, sizeof path));
     state.highlight_index = -1;
   }
 }
@@ -100,12 +113,15 @@ void draw_overlays(const FrameLoopState& state) {
 }
 
 // A live click ends a demo and drops its recording.
+void stop_demo(FrameLoopState& state) {
+  if (state.demo == DEMO_OFF) return;
+  recorder_stop();
+  state.demo = DEMO_OFF;
+  recorder_free();
+}
+
 void demo_stop_on_click(FrameLoopState& state) {
-  if (state.demo != DEMO_OFF && mouse_present && mouse_buttons() != 0) {
-    recorder_stop();
-    state.demo = DEMO_OFF;
-    recorder_free();
-  }
+  if (mouse_present && mouse_buttons() != 0) stop_demo(state);
 }
 
 void close_menu() {
@@ -125,9 +141,26 @@ void set_frame_note(const FrameLoopState& state) {
   platform_set_frame_note(note);
 }
 
+// A file dropped on the window ends a demo and is opened as if chosen from Open, joining
+// the Open menu; one that cannot be listed gets its message box, and the object on screen
+// stays.
+void open_dropped_file(FrameLoopState& state) {
+  char path[INPUT_DROP_PATH_MAX];
+  if (!input_take_drop(path, sizeof path)) return;
+  const int entry = catalogue_add_file(path);
+  if (entry >= 0) {
+    stop_demo(state);  // the user wants to see this file, not the demo's objects
+    run_command(state, MENU_OPEN, entry);
+  } else {
+    catalogue_report_refusal(path, entry);
+  }
+}
+
 }  // namespace
 
 bool run_frame(FrameLoopState& state) {
+  if (state.play_once && !play_once_goes_on(state)) return false;
+  timedemo_frame_begins();
   platform_frame_begin();
   demo_step(state);
   read_pointer();
@@ -136,6 +169,8 @@ bool run_frame(FrameLoopState& state) {
   update_view(PointerState{pointer_buttons, pointer_x, pointer_y}, main_menu.state > MENU_BUILD,
               current_object, back_buffer.height);
   compose_scene(state);
+  char notice[STATUS_TEXT_BYTES];
+  if (notice_take(notice, sizeof notice)) show_status(notice, NOTICE_TICKS);
   draw_overlays(state);
   demo_stop_on_click(state);
   const int32_t choice = menu_run(main_menu);
@@ -147,6 +182,7 @@ bool run_frame(FrameLoopState& state) {
   if (item >= MENU_OPEN && item <= MENU_QUIT && !run_command(state, item, sub)) {
     return false;
   }
+  open_dropped_file(state);
   about_step(state.about_effect);
   bitmap_copy_transparent(back_buffer, pointer_picture,
                           static_cast<int16_t>(pointer_x - pointer_picture.width / 2),
@@ -154,6 +190,7 @@ bool run_frame(FrameLoopState& state) {
   if (platform_frame_log_open()) set_frame_note(state);
   present_frame(back_buffer);
   frame_rate_end(state.meter, ticks_now());
+  timedemo_frame_ends();
   return true;
 }
 
@@ -196,7 +233,7 @@ bool run_command(FrameLoopState& state, int32_t item, int32_t sub) {
       object_set_flags(current_object, static_cast<uint16_t>(view_state.shading_mode));
       return true;
     case MENU_DEMO:
-      if (recorder_load("DEMO.REC") == 0) {
+      if (recorder_load_demo() == 0) {
         close_menu();
         state.demo = DEMO_START;
       }

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "app/frame_rate.h"
+#include "app/options.h"
 #include "ui/about.h"
 
 enum DemoState : uint8_t { DEMO_OFF = 0, DEMO_START = 1, DEMO_PLAYING = 2 };
@@ -20,6 +21,8 @@ struct FrameLoopState {
   AboutEffect about_effect = {};
   FrameRateMeter meter;
   int32_t fps_tenths = 0;
+  bool play_once = false;       // the timed demo: the loop ends with the recording
+  bool played_through = false;  // it did (not stopped by a key or a click)
 };
 
 extern FrameLoopState loop_state;
@@ -30,7 +33,7 @@ extern int16_t pointer_x;
 extern int16_t pointer_y;
 
 // Brings the system up in its fixed order; stops the program on any failure.
-void app_start(int argc, char** argv);
+void app_start(const Options& options);
 // Runs frames until Escape or Quit.
 void run_frame_loop();
 // One pass of the loop; false when the loop must end.

@@ -1,56 +1,77 @@
-// The viewer's entry point: the two informational switches, the platform's start-up
-// checks, then start-up, the frame loop and the exit routine.
+// The viewer's entry point: the command line, the settings file, the environment and the
+// platform's start-up checks, then start-up, the frame loop and the exit routine.
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
 
 #include "app/app.h"
 #include "app/frame_loop.h"
+#include "app/options.h"
+#include "app/timedemo.h"
+#include "platform/platform_env.h"
 #include "platform/session.h"
+#include "platform/settings.h"
 
 namespace {
 
-void print_help() {
-  std::printf(
-      "Usage: zolt [-record]\n"
-      "ZOLT %s, a real-time 3D object viewer. Run it in its data directory.\n"
-      "\n"
-      "  -record      record the run into DEMO.REC (needs a mouse)\n"
-      "  --help       show this text\n"
-      "  --version    show the version\n"
-      "\n"
-      "Environment:\n"
-      "  ZOLT_VIDEO=sdl|headless    display backend (default sdl)\n"
-      "  ZOLT_SCALE=1..8            window scale (default 3: 960x720)\n"
-      "  ZOLT_FILTER=sharp|nearest|linear  scaling (default sharp)\n"
-      "  ZOLT_SCREENSHOTS=DIR       folder for F12 screenshots\n"
-      "  ZOLT_FPS=N                 frame pacing, 0 = unpaced (default 70)\n"
-      "  ZOLT_MOUSE=0               behave as if no mouse answered\n"
-      "  ZOLT_FRAMES=N              end the run after N frames\n"
-      "  ZOLT_INPUT=FILE            scripted input: 'FRAME mouse BUTTONS X Y' or 'FRAME key CODE'\n"
-      "  ZOLT_CAPTURE=PATTERN       write frames as PNG, e.g. shots/f%%05d.png\n"
-      "  ZOLT_CAPTURE_EVERY=N       capture every Nth frame (default 1)\n"
-      "  ZOLT_FRAMELOG=FILE         one line per frame: number, picture and palette CRC, view\n"
-      "  ZOLT_THREADS=1..64         threads that draw each frame (default: cores, up to 8)\n"
-      "\n"
-      "Keys: right button opens the menu, left button chooses; x/z step the polygon\n"
-      "highlight; Escape quits; F12 screenshot; Alt+Enter or F11 fullscreen;\n"
-      "Ctrl+F10 captures the mouse.\n",
-      ZOLT_VERSION);
+constexpr int EXIT_ENVIRONMENT = 1;  // a bad variable or no display, as before options
+constexpr int EXIT_USAGE = 2;        // a bad command line, and a timed demo that cannot play
+
+Options options;
+
+const char* environment(const char* name) {
+  return std::getenv(name);
+}
+
+// The settings file, then the environment, then the command line: each wins over the one
+// before. A settings file that cannot be read gets its one line and its defaults.
+int gather_settings(PlatformConfig* config) {
+  char message[1024];
+  char path[4096];
+  const char* file = options.config;
+  if (!file && settings_default_path(environment, path, sizeof path) == 0) file = path;
+  if (file && settings_load(file, config, message, sizeof message) < 0) {
+    std::fprintf(stderr, "%s\n", message);
+  }
+  if (platform_env_parse(config, environment, message, sizeof message) < 0) {
+    std::fprintf(stderr, "%s\n", message);
+    return -1;
+  }
+  options_apply(options, config);
+  // The timed demo never waits; headless, its virtual clock still steps by the frame time.
+  if (options.timedemo && config->video == VideoBackend::SDL) config->fps = 0;
+  return 0;
+}
+
+[[noreturn]] void end_timed_demo() {
+  const TimedDemoStats stats = timedemo_finish();
+  char line[256];
+  if (loop_state.played_through) {
+    timedemo_format(stats, line, sizeof line);
+    app_exit(0, line);
+  }
+  std::snprintf(line, sizeof line, "timedemo: stopped after %u frames",
+                static_cast<unsigned>(stats.frames));
+  app_exit(1, line);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc >= 2 && std::strcmp(argv[1], "--help") == 0) {
-    print_help();
-    return 0;
+  char message[1024];
+  const int parsed = options_parse(argc, argv, &options, message, sizeof message);
+  if (parsed == OPTIONS_DONE) return 0;
+  if (parsed == OPTIONS_BAD) {
+    std::fprintf(stderr, "%s\n", message);
+    return EXIT_USAGE;
   }
-  if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) {
-    std::printf("zolt %s\n", ZOLT_VERSION);
-    return 0;
+  if (options_environment(&options, environment, message, sizeof message) < 0) {
+    std::fprintf(stderr, "%s\n", message);
+    return EXIT_ENVIRONMENT;
   }
-  if (platform_init() != 0) return 1;
-  app_start(argc, argv);
+  PlatformConfig config;
+  if (gather_settings(&config) < 0 || platform_start(config) != 0) return EXIT_ENVIRONMENT;
+  app_start(options);
   run_frame_loop();
+  if (loop_state.play_once) end_timed_demo();
   fatal_exit("");
 }

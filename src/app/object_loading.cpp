@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr char STOP_TITLE[] = " STOP!";
-
 void report_load_failure(int result, const char* path, int open_error) {
   switch (result) {
     case LOAD_CANNOT_OPEN:
@@ -54,6 +52,10 @@ void place_view(Object3D& object) {
 }  // namespace
 
 int load_object(const char* path) {
+  return load_object_as(path, path != nullptr && is_geo_path(path));
+}
+
+int load_object_as(const char* path, bool geo) {
   if (path == nullptr || path[0] == '\0') return -1;
   if (current_object.vertex_capacity != 0) {
     render_detach(scene, current_object);
@@ -64,7 +66,7 @@ int load_object(const char* path) {
   int32_t splits = 0;
   int result;
   errno = 0;
-  if (is_geo_path(path)) {
+  if (geo) {
     result = load_geo(current_object, path, &splits);
     if (result == LOAD_OK) render_use_ramps16(scene);
   } else {

@@ -6,10 +6,13 @@
 // checks each count against the bytes left in the file before it allocates anything.
 #include "app/recorder.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "app/data_file.h"
 #include "gfx2d/archive.h"
+#include "platform/data_path.h"
 #include "platform/dos_file.h"
 #include "platform/input.h"
 #include "platform/mem.h"
@@ -185,22 +188,55 @@ int recorder_start_recording() {
 
 int recorder_save(const char* path) {
   const size_t length = std::strlen(path);
-  if (length == 0 || length + std::strlen(TEMP_SUFFIX) >= MAX_PATH_BYTES) return -1;
+  if (length == 0 || length + std::strlen(TEMP_SUFFIX) >= MAX_PATH_BYTES) {
+    errno = length == 0 ? ENOENT : ENAMETOOLONG;
+    return -1;
+  }
   char temp[MAX_PATH_BYTES];
   std::memcpy(temp, path, length);
   std::memcpy(temp + length, TEMP_SUFFIX, std::strlen(TEMP_SUFFIX) + 1);
 
   FILE* file = res_open(temp, "wb");
   if (file == nullptr) return -1;
-  if (file == resource_archive.file) return -1;  // never write into the data archive
+  if (file == resource_archive.file) {  // never write into the data archive
+    errno = EACCES;
+    return -1;
+  }
+  errno = 0;
   bool ok = write_demo(file);
   ok = std::fflush(file) == 0 && ok;
   ok = !std::ferror(file) && ok;
   res_close(file);
 
   if (ok && dos_rename(temp, path) == 0) return 0;
+  const int reason = errno != 0 ? errno : EIO;
   dos_remove(temp);
+  errno = reason;
   return -1;
+}
+
+int recorder_save_demo() {
+  // Trying is the one sure test of a writable folder (root passes every access check).
+  if (recorder_save(DEMO_FILE) == 0) return 0;
+  const int here_error = errno;
+  char path[DATA_PATH_BYTES];
+  const bool made = data_path_user_folder(path, sizeof path) == 0;
+  const int folder_error = errno;
+  if (path[0] == '\0') std::snprintf(path, sizeof path, "$XDG_DATA_HOME/zolt");
+  const size_t folder = std::strlen(path);
+  std::snprintf(path + folder, sizeof path - folder, "/%s", DEMO_FILE);
+  // A cut-off path is too long for the temporary file's name as well: it fails to save.
+  const int result = made ? recorder_save(path) : -1;
+  if (!made) errno = folder_error;
+  if (result == 0) {
+    std::fprintf(stderr, "zolt: cannot save \"%s\" here (%s); the recording is saved as \"%s\"\n",
+                 DEMO_FILE, std::strerror(here_error), path);
+  } else {
+    const int there_error = errno;
+    std::fprintf(stderr, "zolt: cannot save the recording: \"%s\": %s; \"%s\": %s\n", DEMO_FILE,
+                 std::strerror(here_error), path, std::strerror(there_error));
+  }
+  return result;
 }
 
 int recorder_load(const char* path) {
@@ -219,6 +255,11 @@ int recorder_load(const char* path) {
   }
   recorder = loaded;
   return 0;
+}
+
+int recorder_load_demo() {
+  char path[DATA_PATH_BYTES];
+  return recorder_load(data_file(DEMO_FILE, path, sizeof path));
 }
 
 void recorder_play() {

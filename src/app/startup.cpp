@@ -1,17 +1,22 @@
 // Start-up in its fixed order.
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "app/app.h"
 #include "app/catalogue.h"
+#include "app/data_file.h"
 #include "app/frame_loop.h"
 #include "app/object_loading.h"
 #include "app/recorder.h"
+#include "app/timedemo.h"
 #include "gfx2d/archive.h"
 #include "gfx2d/pcx.h"
 #include "math3d/transform.h"
 #include "math3d/trig.h"
 #include "platform/backend.h"
 #include "platform/clock.h"
+#include "platform/data_path.h"
 #include "platform/display.h"
 #include "platform/input.h"
 #include "ui/message_box.h"
@@ -64,18 +69,21 @@ void allocate_buffers() {
 }
 
 void load_pictures() {
-  if (archive_open("zolt.qav", "rb") != 0) fatal_exit("ERROR OPENING DATA FILE \"ZOLT.QAV\" !!!");
-  if (load_picture("pointer.pcx", pointer_picture, nullptr) != 0) {
+  char path[DATA_PATH_BYTES];
+  if (archive_open(data_file("zolt.qav", path, sizeof path), "rb") != 0) {
+    fatal_exit("ERROR OPENING DATA FILE \"ZOLT.QAV\" !!!");
+  }
+  if (load_picture(data_file("pointer.pcx", path, sizeof path), pointer_picture, nullptr) != 0) {
     fatal_exit("ERROR OPENING POINTER!!\n\"pointer.pcx\" EXPECTED.");
   }
-  if (load_picture("about.pcx", about_picture, nullptr) != 0) {
+  if (load_picture(data_file("about.pcx", path, sizeof path), about_picture, nullptr) != 0) {
     fatal_exit("ERROR OPENING ABOUT-PICTURE!!\n\"about.pcx\" EXPECTED.");
   }
-  if (load_picture("cockpit.pcc", cockpit_overlay, nullptr) != 0 ||
+  if (load_picture(data_file("cockpit.pcc", path, sizeof path), cockpit_overlay, nullptr) != 0 ||
       overlay_prepare(cockpit_overlay, cockpit_overlay) != 0) {
     fatal_exit("ERROR LOADING COCKPIT!!\n\"cockpit.pcc\" EXPECTED.");
   }
-  if (font_load(ui_font, "font6x7.pcx") != 0) {
+  if (font_load(ui_font, data_file("font6x7.pcx", path, sizeof path)) != 0) {
     fatal_exit("ERROR LOADING FONTS!!\n\"font6x7.pcx\" EXPECTED.");
   }
   message_box_setup(&back_buffer, &ui_font);
@@ -91,9 +99,58 @@ void start_display() {
   transform_identity();
 }
 
+// The recording to time, read before the window opens: one that cannot be played ends the
+// run with the reason and status 2.
+void load_timed_recording(const char* name) {
+  char found[DATA_PATH_BYTES];
+  const char* path = data_file(name, found, sizeof found);
+  if (recorder_load(path) == 0) {
+    if (timedemo_begin(static_cast<uint32_t>(recorder.buttons.limit)) == 0) return;
+    app_exit(2, "timedemo: out of memory");
+  }
+  char line[1024];
+  FILE* file = res_open(path, "rb");
+  if (file) {
+    res_close(file);
+    std::snprintf(line, sizeof line, "timedemo: cannot play %s: not a ZOLT recording", path);
+  } else {
+    std::snprintf(line, sizeof line, "timedemo: cannot play %s: %s", path, std::strerror(errno));
+  }
+  app_exit(2, line);
+}
+
+// The first file named on the command line is the start object; one that cannot be read
+// has shown its message box, and the default object stands in.
+void load_start_object(const Options& options) {
+  if (options.file_count > 0) {
+    // Listed already: this finds its entry, or the reason it could not be listed.
+    const int entry = catalogue_add_file(options.files[0]);
+    if (entry >= 0 && open_catalogue_entry(entry) == 0) return;
+    if (entry < 0) catalogue_report_refusal(options.files[0], entry);
+  }
+  char path[DATA_PATH_BYTES];
+  if (load_object(data_file(DEFAULT_OBJECT, path, sizeof path)) != 0) fatal_exit("");
+}
+
+// The recording: made (-record), timed (--timedemo), or played as the demo when nothing
+// says otherwise (a file named on the command line, or --no-demo).
+void start_demo(const Options& options) {
+  if (record_demo) {
+    recorder_start_recording();
+    return;
+  }
+  if (options.timedemo) {
+    loop_state.play_once = true;
+  } else if (!options.demo || options.file_count > 0 || recorder_load_demo() != 0) {
+    return;
+  }
+  loop_state.highlight_index = -1;
+  loop_state.demo = DEMO_START;
+}
+
 }  // namespace
 
-void app_start(int argc, char** argv) {
+void app_start(const Options& options) {
   loop_state = FrameLoopState{};
   trig_tables_init();
   render_set_threads(session_config().threads);  // one thread draws when no more are given
@@ -104,15 +161,14 @@ void app_start(int argc, char** argv) {
   setup_main_menu();
   load_pictures();
   build_catalogue(&root_menu[1 + MENU_OPEN]);
+  // The files named on the command line join the Open menu; one that cannot be listed
+  // (missing, empty, no 8.3 name to show) is left out.
+  for (int i = 0; i < options.file_count; ++i) catalogue_add_file(options.files[i]);
+  if (options.timedemo) load_timed_recording(options.timedemo);
   start_display();
   loop_state.meter = FrameRateMeter{};
   if (picture_checksum(about_picture) != ABOUT_PICTURE_CHECKSUM) fatal_exit("");
-  record_demo = argc >= 2 && std::strcmp(argv[1], "-record") == 0 && mouse_present;
-  if (load_object(DEFAULT_OBJECT) != 0) fatal_exit("");
-  if (record_demo) {
-    recorder_start_recording();
-  } else if (recorder_load("DEMO.REC") == 0) {
-    loop_state.highlight_index = -1;
-    loop_state.demo = DEMO_START;
-  }
+  record_demo = options.record && mouse_present;
+  load_start_object(options);
+  start_demo(options);
 }

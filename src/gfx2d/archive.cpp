@@ -3,7 +3,9 @@
 
 #include "gfx2d/archive.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdarg>
 #include <cstring>
 
 #include "platform/dos_file.h"
@@ -11,6 +13,17 @@
 ResourceArchive resource_archive;
 
 namespace {
+
+// Tools that build archives say what they did in their own words.
+bool console_quiet = false;
+
+[[gnu::format(printf, 1, 2)]] void console(const char* format, ...) {
+  if (console_quiet) return;
+  va_list args;
+  va_start(args, format);
+  std::vprintf(format, args);
+  va_end(args);
+}
 
 // The directory as it lies on disk: 22 packed bytes per entry, integers little-endian.
 void put_le32(uint8_t* at, int32_t value) {
@@ -40,15 +53,12 @@ void decode_directory(const uint8_t* in, int count, ArchiveEntry* entries) {
   }
 }
 
-// A directory must describe the file it came from: every name terminated within its
-// 14 bytes and every member's bytes inside the file. Otherwise a lookup would read past
-// the name and a loader would seek to places that are not there.
-bool directory_fits(const ArchiveEntry* entries, int count, long file_size) {
-  for (int i = 0; i < count; ++i) {
-    const ArchiveEntry& e = entries[i];
-    if (!std::memchr(e.name, 0, sizeof e.name)) return false;
-    if (e.offset < 0 || e.size < 0 || int64_t{e.offset} + e.size > file_size) return false;
-  }
+// Every name must end within its 14 bytes, or a lookup would read past it. A member whose
+// bytes do not lie in the file is refused only when it is asked for (member_fits), so one
+// bad entry does not take the whole archive with it.
+bool names_terminated(const ArchiveEntry* entries, int count) {
+  for (int i = 0; i < count; ++i)
+    if (!std::memchr(entries[i].name, 0, sizeof entries[i].name)) return false;
   return true;
 }
 
@@ -57,7 +67,11 @@ long stream_size(FILE* file) {
   return std::ftell(file);
 }
 
-// Reads count and directory of an existing archive; 0, -2 short or inconsistent, -3 bad count.
+bool member_fits(const ArchiveEntry& e, long file_size) {
+  return e.offset >= 0 && e.size >= 0 && int64_t{e.offset} + e.size <= file_size;
+}
+
+// Reads count and directory of an existing archive; 0, -2 short or unterminated, -3 bad count.
 int read_directory(FILE* file, int32_t& count, ArchiveEntry* entries) {
   uint8_t raw[4 + ARCHIVE_DIRECTORY_BYTES] = {};
   if (std::fread(raw, 1, 4, file) != 4) return -2;
@@ -66,8 +80,7 @@ int read_directory(FILE* file, int32_t& count, ArchiveEntry* entries) {
   const size_t bytes = size_t(count) * ARCHIVE_ENTRY_BYTES;
   if (std::fread(raw + 4, 1, bytes, file) != bytes) return -2;
   decode_directory(raw + 4, count, entries);
-  if (!directory_fits(entries, count, stream_size(file))) return -2;
-  return 0;
+  return names_terminated(entries, count) ? 0 : -2;
 }
 
 // Writes the empty archive: a count of 0 and the zeroed directory area. 0 or -1.
@@ -78,10 +91,10 @@ int write_empty(FILE* file) {
 
 // Creates the empty archive on disk. 0 or -1.
 int create_empty(const char* path) {
-  std::printf("lo writo\n");
+  console("lo writo\n");
   FILE* file = dos_fopen(path, "wb");
   if (!file) return -1;
-  std::printf("ahora!!\n");
+  console("ahora!!\n");
   const int written = write_empty(file);
   // A half-written archive would later read as damaged; report it now.
   return std::fclose(file) == 0 && written == 0 ? 0 : -1;
@@ -140,36 +153,78 @@ void archive_close() {
   resource_archive = ResourceArchive{};
 }
 
+void archive_set_quiet(bool quiet) {
+  console_quiet = quiet;
+}
+
+int64_t archive_next_offset() {
+  const ResourceArchive& a = resource_archive;
+  if (!a.file) return -1;
+  const long file_size = stream_size(a.file);
+  int64_t offset = ARCHIVE_DATA_START;
+  for (int i = 0; i < a.count; ++i) {
+    const ArchiveEntry& e = a.directory[i];
+    // The directory area is rewritten by every add, and the bytes that a member lacks at
+    // the file's end would be supplied by the next member's: neither can take an add.
+    if (e.size > 0 && e.offset < ARCHIVE_DATA_START) return -1;
+    if (!member_fits(e, file_size)) return -1;
+    offset = std::max(offset, int64_t{e.offset} + e.size);
+  }
+  return offset;
+}
+
 int archive_add_member(const char* name, const void* data, int32_t size) {
   ResourceArchive& a = resource_archive;
   if (a.count >= ARCHIVE_MAX_ENTRIES) return -1;
   if (!a.file) return -2;
   const size_t length = std::strlen(name);
   if (length < 1 || length > 12) return -4;
-  const ArchiveEntry* previous = a.count > 0 ? &a.directory[a.count - 1] : nullptr;
-  const int64_t offset = previous ? int64_t{previous->offset} + previous->size : ARCHIVE_DATA_START;
-  // Offsets and sizes are 32-bit on disk: refuse what they could not describe.
-  if (size < 0 || offset + size > INT32_MAX) return -3;
+  // A new member goes after every member's bytes, never over them; offsets and sizes are
+  // 32-bit on disk, so refuse what they could not describe.
+  const int64_t offset = archive_next_offset();
+  if (offset < 0 || size < 0 || offset + size > INT32_MAX) return -3;
 
-  std::fseek(a.file, 0, SEEK_SET);
-  ++a.count;
-  uint8_t raw[4];
-  put_le32(raw, a.count);
-  if (std::fwrite(raw, 1, 4, a.file) != 4) return -3;
-  ArchiveEntry& entry = a.directory[a.count - 1];
-  entry = ArchiveEntry{};
+  ArchiveEntry entry{};
   std::memcpy(entry.name, name, length);
   entry.offset = int32_t(offset);
   entry.size = size;
+  const ArchiveEntry* previous = a.count > 0 ? &a.directory[a.count - 1] : nullptr;
   // The first member has no predecessor: its line shows 0 0 for it.
-  std::printf("%ld %ld %ld\n", long(entry.offset), previous ? long(previous->offset) : 0L,
-              previous ? long(previous->size) : 0L);
-  uint8_t directory[ARCHIVE_DIRECTORY_BYTES];
-  encode_directory(a.directory, directory);
-  if (std::fwrite(directory, 1, sizeof directory, a.file) != sizeof directory) return -3;
-  if (std::fseek(a.file, entry.offset, SEEK_SET) != 0) std::printf("Errore = %ld\n", long(errno));
+  console("%ld %ld %ld\n", long(entry.offset), previous ? long(previous->offset) : 0L,
+          previous ? long(previous->size) : 0L);
+  // The data first, then the directory, then the count that makes the entry count: an
+  // add that fails at any step leaves an archive that reads as it did before.
+  if (std::fseek(a.file, entry.offset, SEEK_SET) != 0) {
+    console("Errore = %ld\n", long(errno));
+    return -3;
+  }
   if (size > 0 && std::fwrite(data, 1, size_t(size), a.file) != size_t(size)) return -3;
+  if (std::fflush(a.file) != 0) return -3;
+  ArchiveEntry grown[ARCHIVE_MAX_ENTRIES];
+  std::memcpy(grown, a.directory, sizeof grown);
+  grown[a.count] = entry;
+  uint8_t raw[4 + ARCHIVE_DIRECTORY_BYTES];
+  put_le32(raw, a.count + 1);
+  encode_directory(grown, raw + 4);
+  if (std::fseek(a.file, 4, SEEK_SET) != 0 ||
+      std::fwrite(raw + 4, 1, ARCHIVE_DIRECTORY_BYTES, a.file) != ARCHIVE_DIRECTORY_BYTES ||
+      std::fflush(a.file) != 0)
+    return -3;
+  if (std::fseek(a.file, 0, SEEK_SET) != 0 || std::fwrite(raw, 1, 4, a.file) != 4 ||
+      std::fflush(a.file) != 0)
+    return -3;
+  a.directory[a.count++] = entry;
   return 0;
+}
+
+FILE* archive_member(int index) {
+  ResourceArchive& a = resource_archive;
+  if (!a.file || index < 0 || index >= a.count) return nullptr;
+  const ArchiveEntry& e = a.directory[index];
+  if (!member_fits(e, stream_size(a.file)) || std::fseek(a.file, e.offset, SEEK_SET) != 0)
+    return nullptr;
+  a.current = index;
+  return a.file;
 }
 
 int archive_find(const char* name) {
@@ -180,12 +235,7 @@ int archive_find(const char* name) {
 
 FILE* res_open(const char* name, const char* mode) {
   if (FILE* file = dos_fopen(name, mode)) return file;
-  ResourceArchive& a = resource_archive;
-  if (!a.file) return nullptr;
-  const int i = archive_find(name);
-  if (i < 0 || std::fseek(a.file, a.directory[i].offset, SEEK_SET) != 0) return nullptr;
-  a.current = i;
-  return a.file;
+  return archive_member(archive_find(name));
 }
 
 int res_seek(FILE* handle, int32_t offset, int origin) {

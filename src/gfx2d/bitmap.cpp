@@ -207,10 +207,14 @@ void bitmap_copy_scaled(Bitmap& dest, const Bitmap& source, int16_t x, int16_t y
   }
 }
 
+// The ends are ordered as signed values and clipped to the row: an end left of the
+// bitmap (a groove shortened past column 0) must not wrap round to 65535 and run on
+// through the rows below.
 void draw_hline(Bitmap& bitmap, int16_t x0, int16_t x1, int16_t y, uint8_t colour) {
-  uint16_t a = uint16_t(x0);
-  uint16_t b = uint16_t(x1);
-  if (a > b) std::swap(a, b);
+  if (y < 0 || y >= bitmap.height) return;
+  const int a = std::max<int>(std::min(x0, x1), 0);
+  const int b = std::min<int>(std::max(x0, x1), bitmap.width - 1);
+  if (a > b) return;
   std::memset(bitmap.rows[y] + a, colour, size_t(b - a) + 1);
 }
 

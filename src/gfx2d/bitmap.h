@@ -31,7 +31,7 @@ void bitmap_copy_transparent(Bitmap& dest, const Bitmap& source, int16_t x, int1
 // Zoomed copy about the destination's centre: 128 natural size, less enlarges, more shrinks.
 // Never writes at column 320 or beyond.
 void bitmap_copy_scaled(Bitmap& dest, const Bitmap& source, int16_t x, int16_t y, int16_t scale);
-// Unclipped: the caller passes coordinates inside the bitmap.
+// Row y from x0 to x1 (either order), clipped to the bitmap; a row outside draws nothing.
 void draw_hline(Bitmap& bitmap, int16_t x0, int16_t x1, int16_t y, uint8_t colour);
 // Unclipped: the caller passes coordinates inside the bitmap.
 void draw_vline(Bitmap& bitmap, int16_t x, int16_t y0, int16_t y1, uint8_t colour);

@@ -47,6 +47,15 @@ class EncodedBytes {
   uint8_t block_[8192];
 };
 
+// Reads one scan line of an uncompressed picture: bytes_per_line bytes, one a pixel, the
+// columns past width dropped.
+void read_plain_line(EncodedBytes& in, uint8_t* line, int width, int bytes_per_line) {
+  for (int i = 0; i < bytes_per_line; ++i) {
+    const uint8_t b = in.at != in.end ? *in.at++ : in.refill_next();
+    if (i < width) line[i] = b;
+  }
+}
+
 // Decodes one scan line of bytes_per_line decoded bytes; columns past width are dropped
 // (line padding), and a run is taken in full even when it overshoots the line.
 void decode_line(EncodedBytes& in, uint8_t* line, int width, int bytes_per_line) {
@@ -75,8 +84,6 @@ void decode_line(EncodedBytes& in, uint8_t* line, int width, int bytes_per_line)
   }
   in.at = at;
   in.end = end;
-  // A line shorter than the picture is wide leaves its last columns black.
-  if (bytes_per_line < width) std::memset(line + bytes_per_line, 0, size_t(width - bytes_per_line));
 }
 
 // The picture's length in bytes (an archive member's own size), or -1; leaves the stream
@@ -119,7 +126,15 @@ int decode_picture(FILE* file, const uint8_t* header, int64_t encoded_size, uint
   out = static_cast<uint8_t*>(mem_alloc(size_t{width} * height));
   if (!out) return 6;
   EncodedBytes in(file, encoded_size);
-  for (int r = 0; r < height; ++r) decode_line(in, out + size_t{width} * r, width, bytes_per_line);
+  // Encoding 0 stores the pixels as they are; every other value is read as run-length code.
+  const auto line = header[2] == 0 ? read_plain_line : decode_line;
+  for (int r = 0; r < height; ++r) {
+    uint8_t* row = out + size_t{width} * r;
+    line(in, row, width, bytes_per_line);
+    // A line shorter than the picture is wide leaves its last columns black.
+    if (bytes_per_line < width)
+      std::memset(row + bytes_per_line, 0, size_t(width - bytes_per_line));
+  }
   return 0;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The PCX loader for the program's pictures (".pcx" and ".pcc": 256 colours, version 5,
-// 8 bits per pixel, run-length encoded), read as loose files or archive members.
+// 8 bits per pixel, run-length encoded or stored plain), read as loose files or archive
+// members.
 
 #include <cstdint>
 

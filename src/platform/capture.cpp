@@ -77,6 +77,19 @@ int capture_pattern_format(const char* pattern, uint32_t frame, char* out, size_
   return expand(pattern, frame, out, size);
 }
 
+int capture_name_add_suffix(char* path, size_t size, const char* suffix) {
+  size_t length = std::strlen(path);
+  size_t extra = std::strlen(suffix);
+  if (length + extra + 1 > size) return -1;
+  const char* slash = std::strrchr(path, '/');
+  const char* name = slash ? slash + 1 : path;
+  const char* dot = std::strrchr(name, '.');
+  size_t at = dot && dot != name ? static_cast<size_t>(dot - path) : length;
+  std::memmove(path + at + extra, path + at, length - at + 1);
+  std::memcpy(path + at, suffix, extra);
+  return 0;
+}
+
 int framelog_format(char* out, size_t size, uint32_t frame, const uint8_t* pixels,
                     const uint8_t* palette, const char* note) {
   bool has_note = note && *note;

@@ -11,6 +11,9 @@
 int capture_pattern_check(const char* pattern);
 // Writes the pattern with the frame number into out; -1 when it is invalid or does not fit.
 int capture_pattern_format(const char* pattern, uint32_t frame, char* out, size_t size);
+// Puts suffix into the file name of path before its extension ("f007.png" becomes
+// "f007-box.png"), or at its end when the name has none; -1 when it does not fit.
+int capture_name_add_suffix(char* path, size_t size, const char* suffix);
 // One frame log line with its newline: frame number, CRC-32 of the 64000 picture
 // indices and of the 768 palette components (8 hex digits each), then the note if any.
 // Returns the line length, or -1 when it does not fit.

@@ -1,5 +1,5 @@
 #pragma once
-// CRC-32 (the zlib/PNG polynomial, reflected, initial and final value 0xFFFFFFFF).
+// CRC-32 of the frame log and the tests (the zlib/PNG polynomial), computed by zlib.
 
 #include <cstddef>
 #include <cstdint>

@@ -5,6 +5,7 @@
 
 #include "platform/backend.h"
 #include "platform/internal.h"
+#include "platform/vga_palette.h"
 
 namespace {
 constexpr int SCREEN_BYTES = SCREEN_WIDTH * SCREEN_HEIGHT;
@@ -47,6 +48,9 @@ uint8_t set_video_mode(uint8_t mode) {
   screen.flags &= static_cast<uint8_t>(~BITMAP_PLANAR);
   if (mode == VIDEO_MODE_320X200) {
     for (int y = 0; y < SCREEN_HEIGHT; ++y) screen_rows[y] = video_memory + SCREEN_WIDTH * y;
+    // The BIOS loads the mode's own palette; the program's colours come after.
+    vga_default_palette(palette);
+    ++palette_version;
   }
   bool was_open = display_is_open();
   video_mode = mode;
@@ -66,6 +70,7 @@ void present_frame(const Bitmap& bitmap) {
 
 uint8_t wait_vertical_retrace() {
   backend_current()->retrace_wait();
+  session_retrace_waited();
   return RETRACE_STATUS;
 }
 

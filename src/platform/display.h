@@ -14,7 +14,8 @@ constexpr int SCREEN_HEIGHT = 200;
 // Describes the display's picture memory; never allocated or released by callers.
 extern Bitmap screen;
 
-// Switches mode: 0x13 opens the picture (the window), 3 closes it (the text screen).
+// Switches mode: 0x13 opens the picture (the window) and loads the VGA's default palette,
+// 3 closes it (the text screen).
 // Returns the mode that was active before.
 uint8_t set_video_mode(uint8_t mode);
 // Copies the first 64000 bytes of the bitmap's pixels to the screen and shows them.

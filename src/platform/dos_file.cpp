@@ -105,9 +105,16 @@ int dos_remove(const char* name) {
   return std::remove(path) == 0 ? 0 : -1;
 }
 
+int dos_stat(const char* name, struct stat* info) {
+  char path[MAX_PATH_BYTES];
+  if (!resolve(name, path, sizeof path)) return -1;
+  return stat(path, info) == 0 ? 0 : -1;
+}
+
 struct DosDirectory {
   DIR* dir;
-  char name[NAME_MAX + 1];
+  char name[NAME_MAX + 1];       // upper case, as listed
+  char disk_name[NAME_MAX + 1];  // as it is on disk
 };
 
 DosDirectory* dos_open_directory(const char* name) {
@@ -122,6 +129,7 @@ DosDirectory* dos_open_directory(const char* name) {
   }
   listing->dir = dir;
   listing->name[0] = '\0';
+  listing->disk_name[0] = '\0';
   return listing;
 }
 
@@ -130,11 +138,19 @@ const char* dos_read_directory(DosDirectory* listing) {
     const char* n = entry->d_name;
     if (!std::strcmp(n, ".") || !std::strcmp(n, "..")) continue;
     size_t i = 0;
-    for (; n[i] && i < NAME_MAX; ++i) listing->name[i] = ascii_upper(n[i]);
+    for (; n[i] && i < NAME_MAX; ++i) {
+      listing->name[i] = ascii_upper(n[i]);
+      listing->disk_name[i] = n[i];
+    }
     listing->name[i] = '\0';
+    listing->disk_name[i] = '\0';
     return listing->name;
   }
   return nullptr;
+}
+
+const char* dos_directory_disk_name(const DosDirectory* listing) {
+  return listing->disk_name;
 }
 
 void dos_close_directory(DosDirectory* listing) {

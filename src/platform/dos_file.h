@@ -3,6 +3,8 @@
 // a name that does not exist with its exact letter case is looked up case-insensitively
 // in its folder. Directory listings report names in upper case, as DOS did.
 
+#include <sys/stat.h>
+
 #include <cstdio>
 
 // Opens a file by its DOS-style name; like fopen otherwise (errno set on failure).
@@ -12,6 +14,9 @@ FILE* dos_fopen(const char* name, const char* mode);
 int dos_rename(const char* from, const char* to);
 // Deletes a file by its DOS-style name. 0, or -1 (errno set).
 int dos_remove(const char* name);
+// What a DOS-style name stands for, without opening it (a named pipe would block an
+// open). 0, or -1 (errno set).
+int dos_stat(const char* name, struct stat* info);
 
 struct DosDirectory;  // an open listing
 
@@ -19,5 +24,8 @@ struct DosDirectory;  // an open listing
 DosDirectory* dos_open_directory(const char* name);
 // The next entry's name in upper case, or null at the end. The text lives until the next call.
 const char* dos_read_directory(DosDirectory* dir);
+// The name of the entry last read, with its letter case as it is on disk; "" before the
+// first entry. The text lives until the next read.
+const char* dos_directory_disk_name(const DosDirectory* dir);
 // Ends a listing; accepts null.
 void dos_close_directory(DosDirectory* dir);

@@ -1,8 +1,11 @@
-// Parsing and checking of the platform layer's environment variables.
+// The platform layer's settings: one table of variables, options and checks.
 #include "platform/platform_env.h"
+
+#include <strings.h>
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "platform/capture.h"
 #include "platform/internal.h"
@@ -20,78 +23,142 @@ bool parse_whole(const char* text, uint64_t lo, uint64_t hi, uint64_t* out) {
   return true;
 }
 
-namespace {
-
-struct Parse {
-  const char* (*lookup)(const char*);
-  char* message;
-  size_t size;
-
-  const char* get(const char* name) const {
-    const char* value = lookup(name);
-    return value && *value ? value : nullptr;
-  }
-  int refuse(const char* name, const char* expected, const char* value) const {
-    std::snprintf(message, size, "%s: expected %s, got \"%s\"", name, expected, value);
-    return -1;
-  }
-  int whole(const char* name, uint64_t lo, uint64_t hi, const char* expected, uint64_t* out) const {
-    const char* value = get(name);
-    if (!value) return 0;
-    return parse_whole(value, lo, hi, out) ? 1 : refuse(name, expected, value);
-  }
-};
-
-int parse_words(const Parse& p, PlatformConfig* c) {
-  if (const char* v = p.get("ZOLT_VIDEO")) {
-    if (!std::strcmp(v, "sdl"))
-      c->video = VideoBackend::SDL;
-    else if (!std::strcmp(v, "headless"))
-      c->video = VideoBackend::HEADLESS;
-    else
-      return p.refuse("ZOLT_VIDEO", "sdl or headless", v);
-  }
-  if (const char* v = p.get("ZOLT_FILTER")) {
-    if (!std::strcmp(v, "sharp"))
-      c->filter = ScaleFilter::SHARP;
-    else if (!std::strcmp(v, "nearest"))
-      c->filter = ScaleFilter::NEAREST;
-    else if (!std::strcmp(v, "linear"))
-      c->filter = ScaleFilter::LINEAR;
-    else
-      return p.refuse("ZOLT_FILTER", "sharp, nearest or linear", v);
-  }
-  if (const char* v = p.get("ZOLT_MOUSE")) {
-    if (!std::strcmp(v, "0"))
-      c->mouse = false;
-    else if (!std::strcmp(v, "1"))
-      c->mouse = true;
-    else
-      return p.refuse("ZOLT_MOUSE", "0 (no mouse) or 1", v);
-  }
-  return 0;
+bool is_gif_path(const char* name) {
+  size_t length = name ? std::strlen(name) : 0;
+  return length > 4 && strcasecmp(name + length - 4, ".gif") == 0;
 }
 
-int parse_numbers(const Parse& p, PlatformConfig* c) {
+namespace {
+
+bool whole(const char* text, uint64_t lo, uint64_t hi, int* out) {
   uint64_t n = 0;
-  int r = p.whole("ZOLT_SCALE", 1, 8, "a whole number from 1 to 8", &n);
-  if (r < 0) return -1;
-  if (r) c->scale = static_cast<int>(n);
-  r = p.whole("ZOLT_FPS", 0, 1000, "a whole number from 0 (unpaced) to 1000", &n);
-  if (r < 0) return -1;
-  if (r) c->fps = static_cast<int>(n);
-  r = p.whole("ZOLT_FRAMES", 0, UINT32_MAX, "a whole number from 0 to 4294967295", &n);
-  if (r < 0) return -1;
-  if (r) {
-    c->frame_limit = true;
-    c->frames = static_cast<uint32_t>(n);
+  if (!parse_whole(text, lo, hi, &n)) return false;
+  *out = static_cast<int>(n);
+  return true;
+}
+
+// A word from a list: its position, or -1.
+int word(const char* text, std::initializer_list<const char*> words) {
+  int i = 0;
+  for (const char* w : words) {
+    if (!std::strcmp(text, w)) return i;
+    ++i;
   }
-  r = p.whole("ZOLT_CAPTURE_EVERY", 1, UINT32_MAX, "a whole number from 1 to 4294967295", &n);
-  if (r < 0) return -1;
-  if (r) c->capture_every = static_cast<uint32_t>(n);
-  r = p.whole("ZOLT_THREADS", 1, 64, "a whole number from 1 to 64", &n);
-  if (r < 0) return -1;
-  if (r) c->threads = static_cast<int>(n);
+  return -1;
+}
+
+bool set_video(PlatformConfig* c, const char* v) {
+  int i = word(v, {"sdl", "headless"});
+  if (i >= 0) c->video = i ? VideoBackend::HEADLESS : VideoBackend::SDL;
+  return i >= 0;
+}
+// A scale given here wins over a window size stored by an earlier run.
+bool set_scale(PlatformConfig* c, const char* v) {
+  if (!whole(v, 1, 8, &c->scale)) return false;
+  c->window_width = c->window_height = 0;
+  return true;
+}
+bool set_filter(PlatformConfig* c, const char* v) {
+  int i = word(v, {"sharp", "nearest", "linear"});
+  if (i >= 0) c->filter = static_cast<ScaleFilter>(i);
+  return i >= 0;
+}
+bool set_fullscreen(PlatformConfig* c, const char* v) {
+  int i = word(v, {"0", "1"});
+  if (i >= 0) c->fullscreen = i == 1;
+  return i >= 0;
+}
+bool set_fps(PlatformConfig* c, const char* v) {
+  return whole(v, 0, 1000, &c->fps);
+}
+bool set_mouse(PlatformConfig* c, const char* v) {
+  int i = word(v, {"0", "1"});
+  if (i >= 0) c->mouse = i == 1;
+  return i >= 0;
+}
+bool set_frames(PlatformConfig* c, const char* v) {
+  uint64_t n = 0;
+  if (!parse_whole(v, 0, UINT32_MAX, &n)) return false;
+  c->frame_limit = true;
+  c->frames = static_cast<uint32_t>(n);
+  return true;
+}
+bool set_capture_every(PlatformConfig* c, const char* v) {
+  uint64_t n = 0;
+  if (!parse_whole(v, 1, UINT32_MAX, &n)) return false;
+  c->capture_every = static_cast<uint32_t>(n);
+  return true;
+}
+bool set_threads(PlatformConfig* c, const char* v) {
+  return whole(v, 1, 64, &c->threads);
+}
+bool set_gif_scale(PlatformConfig* c, const char* v) {
+  return whole(v, 1, 8, &c->gif_scale);
+}
+bool set_gif_aspect(PlatformConfig* c, const char* v) {
+  int i = word(v, {"16:10", "4:3"});
+  if (i >= 0) c->gif_aspect = i ? GifAspect::TALL : GifAspect::SQUARE;
+  return i >= 0;
+}
+bool set_screenshots(PlatformConfig* c, const char* v) {
+  c->screenshots = v;
+  return *v != '\0';
+}
+bool set_input(PlatformConfig* c, const char* v) {
+  c->input = v;
+  return *v != '\0';
+}
+bool set_framelog(PlatformConfig* c, const char* v) {
+  c->framelog = v;
+  return *v != '\0';
+}
+// A GIF name is used as it stands; a PNG pattern must hold one frame number.
+bool set_capture(PlatformConfig* c, const char* v) {
+  c->capture = v;
+  if (is_gif_path(v)) return !std::strchr(v, '%');
+  return capture_pattern_check(v) == 0;
+}
+
+struct Setting {
+  const char* variable;
+  const char* option;
+  const char* expected;
+  bool (*apply)(PlatformConfig*, const char*);
+};
+
+const Setting SETTINGS[] = {
+    {"ZOLT_VIDEO", "--video", "sdl or headless", set_video},
+    {"ZOLT_FILTER", "--filter", "sharp, nearest or linear", set_filter},
+    {"ZOLT_MOUSE", "--no-mouse", "0 (no mouse) or 1", set_mouse},
+    {"ZOLT_FULLSCREEN", "--fullscreen", "0 (a window) or 1 (fullscreen)", set_fullscreen},
+    {"ZOLT_SCALE", "--scale", "a whole number from 1 to 8", set_scale},
+    {"ZOLT_FPS", "--fps", "a whole number from 0 (unpaced) to 1000", set_fps},
+    {"ZOLT_FRAMES", "--frames", "a whole number from 0 to 4294967295", set_frames},
+    {"ZOLT_CAPTURE_EVERY", "--capture-every", "a whole number from 1 to 4294967295",
+     set_capture_every},
+    {"ZOLT_THREADS", "--threads", "a whole number from 1 to 64", set_threads},
+    {"ZOLT_GIF_SCALE", "--gif-scale", "a whole number from 1 to 8", set_gif_scale},
+    {"ZOLT_GIF_ASPECT", "--gif-aspect", "16:10 (square pixels) or 4:3 (as the window shows)",
+     set_gif_aspect},
+    {"ZOLT_SCREENSHOTS", "--screenshots", "a folder", set_screenshots},
+    {"ZOLT_INPUT", "--input", "a file name", set_input},
+    {"ZOLT_FRAMELOG", "--framelog", "a file name", set_framelog},
+    {"ZOLT_CAPTURE", "--capture",
+     "a file pattern with one frame number (%d, %5d or %05d; %% for a percent sign), "
+     "or one file ending in .gif",
+     set_capture},
+    // A setting added here gets its option by a line in the command line's table of value
+    // options (app/options.cpp).
+};
+
+int apply(const Setting& s, PlatformConfig* config, const char* name, const char* value,
+          char* message, size_t size) {
+  PlatformConfig c = *config;
+  if (!s.apply(&c, value)) {
+    std::snprintf(message, size, "%s: expected %s, got \"%s\"", name, s.expected, value);
+    return -1;
+  }
+  *config = c;
   return 0;
 }
 
@@ -99,19 +166,35 @@ int parse_numbers(const Parse& p, PlatformConfig* c) {
 
 int platform_env_parse(PlatformConfig* config, const char* (*lookup)(const char* name),
                        char* message, size_t message_size) {
-  Parse p{lookup, message, message_size};
-  PlatformConfig c;
   if (message_size) message[0] = '\0';
-  if (parse_words(p, &c) < 0 || parse_numbers(p, &c) < 0) return -1;
-  c.screenshots = p.get("ZOLT_SCREENSHOTS");
-  c.input = p.get("ZOLT_INPUT");
-  c.framelog = p.get("ZOLT_FRAMELOG");
-  c.capture = p.get("ZOLT_CAPTURE");
-  if (c.capture && capture_pattern_check(c.capture) < 0) {
-    return p.refuse("ZOLT_CAPTURE",
-                    "a file pattern with one frame number (%d, %5d or %05d; %% for a percent sign)",
-                    c.capture);
+  PlatformConfig c = *config;
+  for (const Setting& s : SETTINGS) {
+    const char* value = lookup(s.variable);
+    if (!value || !*value) continue;
+    if (apply(s, &c, s.variable, value, message, message_size) < 0) return -1;
   }
   *config = c;
   return 0;
+}
+
+int platform_option_apply(PlatformConfig* config, const char* option, const char* value,
+                          char* message, size_t message_size) {
+  if (message_size) message[0] = '\0';
+  for (const Setting& s : SETTINGS) {
+    if (!std::strcmp(s.option, option)) {
+      return apply(s, config, option, value, message, message_size);
+    }
+  }
+  return -1;
+}
+
+int platform_setting_apply(PlatformConfig* config, const char* variable, const char* label,
+                           const char* value, char* message, size_t message_size) {
+  if (message_size) message[0] = '\0';
+  for (const Setting& s : SETTINGS) {
+    if (!std::strcmp(s.variable, variable)) {
+      return apply(s, config, label, value, message, message_size);
+    }
+  }
+  return -1;
 }

@@ -1,31 +1,15 @@
 // Screenshot folder choice and numbering.
 #include "platform/screenshot.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "platform/folders.h"
 #include "platform/png_write.h"
 
 namespace {
 constexpr int MAX_NUMBER = 99999;
-
-int make_folders(const char* folder) {
-  char path[4096];
-  size_t length = std::strlen(folder);
-  if (length == 0 || length >= sizeof path) return errno = ENAMETOOLONG, -1;
-  std::memcpy(path, folder, length + 1);
-  for (size_t i = 1; i <= length; ++i) {
-    if (path[i] != '/' && path[i] != '\0') continue;
-    char saved = path[i];
-    path[i] = '\0';
-    if (mkdir(path, 0777) != 0 && errno != EEXIST) return -1;
-    path[i] = saved;
-  }
-  return 0;
-}
 }  // namespace
 
 int screenshot_folder(const char* setting, const char* (*lookup)(const char* name), char* out,
@@ -44,21 +28,26 @@ int screenshot_folder(const char* setting, const char* (*lookup)(const char* nam
   return n < 0 || static_cast<size_t>(n) >= size ? -1 : 0;
 }
 
+FILE* screenshot_create(const char* folder, const char* extension, char* path_out,
+                        size_t path_size) {
+  if (make_folders(folder) < 0) return nullptr;
+  for (int number = 0; number <= MAX_NUMBER; ++number) {
+    int n = std::snprintf(path_out, path_size, "%s/zolt_%04d.%s", folder, number, extension);
+    if (n < 0 || static_cast<size_t>(n) >= path_size) return errno = ENAMETOOLONG, nullptr;
+    FILE* file = std::fopen(path_out, "wbx");  // never overwrites an earlier one
+    if (file || errno != EEXIST) return file;
+  }
+  return errno = EEXIST, nullptr;
+}
+
 int screenshot_save(const char* folder, const uint8_t* pixels, const uint8_t* palette6,
                     char* path_out, size_t path_size) {
-  if (make_folders(folder) < 0) return -1;
-  for (int number = 0; number <= MAX_NUMBER; ++number) {
-    int n = std::snprintf(path_out, path_size, "%s/zolt_%04d.png", folder, number);
-    if (n < 0 || static_cast<size_t>(n) >= path_size) return errno = ENAMETOOLONG, -1;
-    FILE* file = std::fopen(path_out, "wbx");  // never overwrites an earlier shot
-    if (!file && errno == EEXIST) continue;
-    if (!file) return -1;
-    int r = png_write_indexed_file(file, 320, 200, pixels, 320, palette6, 6, 5, 6);
-    if (std::fclose(file) != 0 || r != 0) {
-      std::remove(path_out);
-      return errno = EIO, -1;
-    }
-    return 0;
+  FILE* file = screenshot_create(folder, "png", path_out, path_size);
+  if (!file) return -1;
+  int r = png_write_indexed_file(file, 320, 200, pixels, 320, palette6, 6, 5, 6);
+  if (std::fclose(file) != 0 || r != 0) {
+    std::remove(path_out);
+    return errno = EIO, -1;
   }
-  return errno = EEXIST, -1;
+  return 0;
 }

@@ -6,13 +6,14 @@
 #include <cstring>
 
 #include "platform/dos_file.h"
+#include "platform/input.h"
 #include "platform/internal.h"
 #include "platform/mem.h"
 
 namespace {
 
 constexpr int MAX_TOKENS = 6;
-constexpr size_t MAX_LINE = 256;
+constexpr size_t MAX_LINE = INPUT_DROP_PATH_MAX + 32;  // room for a drop's longest path
 
 bool is_blank(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\n';
@@ -66,6 +67,22 @@ int parse_key(const char* word, ScriptEvent* e, const char** reason) {
   return 1;
 }
 
+// The path of a drop line: everything after the word "drop" at w1 (an offset into the
+// line), less the blanks around it.
+static_assert(INPUT_DROP_PATH_MAX == 4096, "the refusal below names the longest path");
+int parse_drop(const char* line, size_t w1, ScriptEvent* e, const char** reason) {
+  size_t at = w1 + 4;
+  at += strspn(line + at, " \t");
+  size_t end = std::strlen(line);
+  while (end > at && is_blank(line[end - 1])) --end;
+  if (end == at) return *reason = "PATH is missing", -1;
+  if (end - at >= INPUT_DROP_PATH_MAX) return *reason = "PATH is longer than 4095 bytes", -1;
+  e->kind = ScriptKind::DROP;
+  e->path_at = at;
+  e->path_length = end - at;
+  return 1;
+}
+
 }  // namespace
 
 int script_parse_line(const char* line, ScriptEvent* event, const char** reason) {
@@ -78,7 +95,8 @@ int script_parse_line(const char* line, ScriptEvent* event, const char** reason)
   int n = split(text, w);
   ScriptEvent e;
   uint32_t frame = 0;
-  const char* form = "expected \"FRAME mouse BUTTONS X Y\" or \"FRAME key CODE\"";
+  const char* form =
+      "expected \"FRAME mouse BUTTONS X Y\", \"FRAME key CODE\" or \"FRAME drop PATH\"";
   if (n < 2) return *reason = form, -1;
   if (!decimal(w[0], UINT32_MAX, &frame)) return *reason = "FRAME must be a whole number", -1;
   e.frame = frame;
@@ -87,6 +105,8 @@ int script_parse_line(const char* line, ScriptEvent* event, const char** reason)
     r = parse_mouse(w, &e, reason);
   else if (!std::strcmp(w[1], "key") && n == 3)
     r = parse_key(w[2], &e, reason);
+  else if (!std::strcmp(w[1], "drop"))
+    r = parse_drop(line, static_cast<size_t>(w[1] - text), &e, reason);
   else
     return *reason = form, -1;
   if (r == 1) *event = e;
@@ -95,13 +115,20 @@ int script_parse_line(const char* line, ScriptEvent* event, const char** reason)
 
 namespace {
 
-int add_event(InputScript* s, size_t* capacity, const ScriptEvent& e) {
+// Adds the event of line; a drop takes its own copy of the path.
+int add_event(InputScript* s, size_t* capacity, ScriptEvent e, const char* line) {
   if (s->count == *capacity) {
     size_t grown = *capacity ? *capacity * 2 : 64;
     void* block = mem_realloc(s->events, grown * sizeof(ScriptEvent));
     if (!block) return -1;
     s->events = static_cast<ScriptEvent*>(block);
     *capacity = grown;
+  }
+  if (e.kind == ScriptKind::DROP) {
+    e.path = static_cast<char*>(mem_alloc(e.path_length + 1));
+    if (!e.path) return -1;
+    std::memcpy(e.path, line + e.path_at, e.path_length);
+    e.path[e.path_length] = '\0';
   }
   s->events[s->count++] = e;
   return 0;
@@ -138,7 +165,7 @@ int load_lines(InputScript* s, FILE* f, const char* path, char* message, size_t 
                     reason, line);
       return -1;
     }
-    if (r == 1 && add_event(s, &capacity, e) < 0) {
+    if (r == 1 && add_event(s, &capacity, e, line) < 0) {
       std::snprintf(message, size, "ZOLT_INPUT: %s: out of memory", path);
       return -1;
     }
@@ -163,6 +190,7 @@ int script_load(InputScript* script, const char* path, char* message, size_t mes
 }
 
 void script_free(InputScript* script) {
+  for (size_t i = 0; i < script->count; ++i) mem_free(script->events[i].path);
   mem_free(script->events);
   *script = InputScript{};
 }

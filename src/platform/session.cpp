@@ -10,12 +10,14 @@
 #include "platform/backend.h"
 #include "platform/capture.h"
 #include "platform/display.h"
+#include "platform/gif_capture.h"
 #include "platform/headless/headless.h"
 #include "platform/input.h"
 #include "platform/internal.h"
 #include "platform/png_write.h"
 #include "platform/screenshot.h"
 #include "platform/script.h"
+#include "platform/settings.h"
 
 namespace {
 
@@ -32,7 +34,12 @@ struct Session {
   uint32_t next_frame = 0;
   uint32_t frame = 0;  // the frame in progress
   char note[NOTE_SIZE] = "";
+  bool in_box = false;     // between platform_message_box_begin and _end
+  bool box_shown = false;  // the box was presented and is not recorded yet
 };
+
+constexpr char BOX_NOTE[] = "message box";
+constexpr char BOX_SUFFIX[] = "-box";
 
 Session session;
 
@@ -46,6 +53,8 @@ void apply_script(uint32_t frame) {
     const ScriptEvent& e = s.events[s.next];
     if (e.kind == ScriptKind::MOUSE)
       input_set_mouse(e.buttons, e.x, e.y);
+    else if (e.kind == ScriptKind::DROP)
+      input_feed_drop(e.path);
     else
       input_feed_key(e.code);
   }
@@ -56,13 +65,15 @@ void start_run(const PlatformConfig& config, const Backend* backend, bool keep_r
   display_reset();
   session.config = config;
   session.backend = backend;
-  session.capturing = config.capture != nullptr;
+  session.capturing = config.capture != nullptr && !is_gif_path(config.capture);
   session.next_frame = 0;
   session.frame = 0;
   session.note[0] = '\0';
+  session.in_box = session.box_shown = false;
   input_reset(config, config.input != nullptr);
   if (backend == backend_headless()) headless_configure(config.fps);
   clock_restart(keep_rate);
+  gif_capture_start_run(config);
 }
 
 int open_framelog(const char* path) {
@@ -72,11 +83,12 @@ int open_framelog(const char* path) {
   return -1;
 }
 
-void capture_frame() {
+void capture_frame(const char* suffix) {
   const PlatformConfig& c = session.config;
   if (!session.capturing || session.frame % c.capture_every != 0) return;
   char path[PATH_SIZE];
   int r = capture_pattern_format(c.capture, session.frame, path, sizeof path);
+  if (r == 0 && *suffix) r = capture_name_add_suffix(path, sizeof path, suffix);
   if (r == 0) {
     r = png_write_indexed(path, SCREEN_WIDTH, SCREEN_HEIGHT, display_video_memory(), SCREEN_WIDTH,
                           display_palette(), 6, 1, 1);
@@ -106,13 +118,18 @@ bool platform_headless() {
 }
 
 int platform_init() {
-  platform_shutdown();
   PlatformConfig config;
   char message[512];
   if (platform_env_parse(&config, environment, message, sizeof message) < 0) {
     std::fprintf(stderr, "%s\n", message);
     return -1;
   }
+  return platform_start(config);
+}
+
+int platform_start(const PlatformConfig& config) {
+  platform_shutdown();
+  char message[512];
   InputScript script;
   if (config.input && script_load(&script, config.input, message, sizeof message) < 0) {
     std::fprintf(stderr, "%s\n", message);
@@ -137,6 +154,8 @@ int platform_init() {
 
 void platform_shutdown() {
   if (!session.initialized) return;
+  gif_capture_end_run(session.backend->now_ns());
+  settings_flush(true);
   display_reset();  // closes the window
   session.backend->shutdown();
   if (session.framelog) std::fclose(session.framelog);
@@ -150,6 +169,7 @@ uint32_t platform_frame_begin() {
   session.frame = session.next_frame++;
   session.backend->pump();
   apply_script(session.frame);
+  input_frame_begin();
   const PlatformConfig& c = session.config;
   if (c.frame_limit && session.frame == c.frames) input_push_front(KEY_ESCAPE);
   return session.frame;
@@ -159,15 +179,42 @@ void platform_set_frame_note(const char* text) {
   std::snprintf(session.note, sizeof session.note, "%s", text ? text : "");
 }
 
-void session_frame_presented() {
+// The frame log line and the capture of what the screen shows now.
+void record_screen(const char* note, const char* suffix) {
   if (session.framelog) {
     char line[NOTE_SIZE + 64];
     int n = framelog_format(line, sizeof line, session.frame, display_video_memory(),
-                            display_palette(), session.note);
+                            display_palette(), note);
     if (n > 0) std::fwrite(line, 1, static_cast<size_t>(n), session.framelog);
     std::fflush(session.framelog);
   }
-  capture_frame();
+  capture_frame(suffix);
+  const PlatformConfig& c = session.config;
+  gif_capture_frame(display_video_memory(), display_palette(), session.frame % c.capture_every == 0,
+                    session.backend->now_ns());
+}
+
+void session_frame_presented() {
+  if (session.in_box)
+    session.box_shown = true;
+  else
+    record_screen(session.note, "");
+}
+
+void session_retrace_waited() {
+  if (!session.box_shown) return;
+  session.box_shown = false;
+  record_screen(BOX_NOTE, BOX_SUFFIX);
+}
+
+void platform_message_box_begin() {
+  session.in_box = true;
+  session.box_shown = false;
+}
+
+void platform_message_box_end() {
+  session_retrace_waited();
+  session.in_box = false;
 }
 
 void session_screenshot() {

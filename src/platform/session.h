@@ -5,10 +5,15 @@
 
 #include <cstdint>
 
+struct PlatformConfig;
+
 // Reads the environment and prepares the chosen backend, before any window or console
 // state changes. Returns 0, or -1 after printing one line that names the problem
 // (an invalid variable value with what it accepts, or no display for the sdl backend).
 int platform_init();
+// The same with settings already gathered (the settings file, the environment and the
+// command line laid over one another).
+int platform_start(const PlatformConfig& config);
 // Releases the backend (closes the window, flushes the frame log). Safe to call twice.
 void platform_shutdown();
 
@@ -19,6 +24,13 @@ uint32_t platform_frame_begin();
 // Text that the frame log appends to the lines of the frames presented from now on (the
 // view state), until it is set again.
 void platform_set_frame_note(const char* text);
+// A message box's picture is recorded apart from its frame's. From begin to end, a present
+// is not the frame's: the box is recorded once, at the first retrace wait after it was
+// presented, as it looks while it waits (its background already red), with a frame log
+// line whose note is "message box" and a capture named as the frame's with "-box" before
+// the extension. The frame's own present keeps its line and its file.
+void platform_message_box_begin();
+void platform_message_box_end();
 // True when ZOLT_FRAMELOG is being written, so callers can skip composing notes otherwise.
 bool platform_frame_log_open();
 // True when the headless backend is in use.

@@ -1,6 +1,7 @@
 // The pop-up menu state machine and the drawing of its pop-up.
 #include "ui/menu.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/input.h"
@@ -175,10 +176,11 @@ int build_popup(MenuContext& context, Bitmap& target, int16_t& x, int16_t& y, Me
   int separators = 0;
   for (int i = 0; i < context.item_count; ++i, ty += pitch) {
     MenuItem& item = items[i];
-    if (item.text[0] == '-') {
-      // Each further separator of the same pop-up ends one column further left.
+    if (item.text[0] == '-' && !(item.value & MENU_ITEM_PLAIN_TEXT)) {
+      // Each further separator of the same pop-up ends one column further left, down to
+      // column 1: a groove never reaches over the lit left edge.
       const int m = ty + pitch / 2;
-      const auto end = static_cast<int16_t>(width - 2 - separators);
+      const auto end = static_cast<int16_t>(std::max(width - 2 - separators, 1));
       draw_hline(popup, 1, end, static_cast<int16_t>(m - 1), shadow);
       draw_hline(popup, 1, end, static_cast<int16_t>(m), light);
       item.value = 1;

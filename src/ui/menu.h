@@ -17,11 +17,16 @@ constexpr int MENU_SCROLL_MARGIN = 20;        // rows near the edge that scroll 
 constexpr int16_t MENU_ZOOM_START = 10;       // first zoom divisor of an appearing pop-up
 constexpr int16_t MENU_ZOOM_STEP = 7;         // added to the divisor every frame
 
+// Item value bit: the text is a name (an object file's), shown as it stands even when it
+// begins with '-'. Only the program's own texts can be separators.
+constexpr int32_t MENU_ITEM_PLAIN_TEXT = 0x02;
+
 // One entry of a menu table. A menu is a header item (value = number of items that
-// follow) and then the items; a text that begins with '-' is a separator.
+// follow) and then the items; a text that begins with '-' is a separator, unless the item
+// has MENU_ITEM_PLAIN_TEXT.
 struct MenuItem {
   const char* text;
-  int32_t value;      // header: item count; item: bit 0 = MENU_ITEM_DISABLED
+  int32_t value;      // header: item count; item: MENU_ITEM_DISABLED, MENU_ITEM_PLAIN_TEXT
   MenuItem* submenu;  // header item of the sub-menu, or null
 };
 

@@ -7,6 +7,7 @@
 
 #include "platform/display.h"
 #include "platform/input.h"
+#include "platform/session.h"
 
 namespace {
 
@@ -15,6 +16,18 @@ constexpr uint8_t MESSAGE_COLOUR = 1;
 
 Bitmap* box_target = nullptr;
 const Font* box_font = nullptr;
+
+// The box also goes to standard error as one line, so that a run it ends leaves its
+// reason in the terminal: the title without its leading blank, then the message with
+// each line break read as a blank.
+void write_to_console(const char* title, const char* text) {
+  while (*title == ' ') ++title;
+  std::fputs(title, stderr);
+  std::fputc(' ', stderr);
+  for (const char* p = text; *p; ++p) std::fputc(*p == '\n' ? ' ' : *p, stderr);
+  std::fputc('\n', stderr);
+  std::fflush(stderr);
+}
 
 }  // namespace
 
@@ -30,15 +43,13 @@ int message_box(const char* title, const char* format, ...) {
   // A longer message is cut at the buffer's end.
   std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
-  if (!box_target || !box_font) {
-    // Nothing to draw into yet: the console still gets the message.
-    std::fprintf(stderr, "%s %s\n", title, text);
-    return 0;
-  }
+  write_to_console(title, text);
+  if (!box_target || !box_font) return 0;  // nothing to draw into yet
   // Fixed rows, whatever the font's height.
   draw_text(*box_font, *box_target, MESSAGE_COLUMN, 0, title, MESSAGE_COLOUR);
   draw_text(*box_font, *box_target, MESSAGE_COLUMN, 10, text, MESSAGE_COLOUR);
   draw_text(*box_font, *box_target, MESSAGE_COLUMN, 20, "-- PRESS ANY KEY --", MESSAGE_COLOUR);
+  platform_message_box_begin();  // logged and captured apart from the frame
   present_frame(*box_target);
   palette_set_entry(0, 63, 0, 0);
   for (int i = 0; i < MESSAGE_WAIT_RETRACES; ++i) {
@@ -46,5 +57,6 @@ int message_box(const char* title, const char* format, ...) {
     if (key_available()) break;  // the key is left for the frame loop
   }
   palette_set_entry(0, 0, 0, 0);
+  platform_message_box_end();
   return 0;
 }

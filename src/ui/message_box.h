@@ -13,5 +13,6 @@ constexpr int MESSAGE_TEXT_BYTES = 512;     // the formatted message, terminator
 // Registers the back buffer and the font the box draws with (null to forget them).
 void message_box_setup(Bitmap* back_buffer, const Font* font);
 // Shows the title, the formatted message and "-- PRESS ANY KEY --", waits, returns 0.
-// The key that ends the wait stays in the keyboard queue.
+// The key that ends the wait stays in the keyboard queue. Title and message also go to
+// standard error, as one line.
 int message_box(const char* title, const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -72,23 +72,30 @@ TEST_F(DemoTest, RecordSwitchOnlyAsFirstArgumentInLowerCaseAndWithAMouse) {
     const char* args;
     const char* mouse;
     bool records;
+    int status;  // other spellings and places are unknown options now
   } cases[] = {
-      {"-record", "1", true},
-      {"-RECORD", "1", false},
-      {"x -record", "1", false},
-      {"-record", "0", false},
+      {"-record", "1", true, 0},
+      {"-RECORD", "1", false, 2},
+      {"--no-demo -record", "1", false, 2},
+      {"-record", "0", false, 0},
   };
   for (const Case& c : cases) {
     std::ofstream(dir_ + "/DEMO.REC", std::ios::binary) << shipped_demo_;
-    ASSERT_EQ(run({"ZOLT_FRAMES=7", std::string("ZOLT_MOUSE=") + c.mouse}, c.args).exit_status, 0);
+    fs::remove(dir_ + "/frames.log");
+    ViewerRun result = run({"ZOLT_FRAMES=7", std::string("ZOLT_MOUSE=") + c.mouse}, c.args);
+    ASSERT_EQ(result.exit_status, c.status) << c.args << ": " << result.output;
     const std::string saved = read_file(dir_ + "/DEMO.REC");
     if (c.records) {
       // Seven frames, and the eighth pass, which reads the pointer before it takes Escape.
       EXPECT_EQ(saved.size(), 16u + 5u * 8u) << c.args;
       EXPECT_EQ(log().front().demo, 0) << c.args;
-    } else {
+    } else if (c.status == 0) {
       EXPECT_EQ(saved, shipped_demo_) << c.args << " must leave DEMO.REC alone";
       EXPECT_EQ(log().front().demo, 2) << c.args << " plays the demo";
+    } else {
+      EXPECT_EQ(saved, shipped_demo_) << c.args;
+      EXPECT_NE(result.output.find("unknown option"), std::string::npos) << result.output;
+      EXPECT_TRUE(log().empty()) << c.args << " stops before any frame";
     }
   }
 }

@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -302,6 +303,35 @@ TEST_F(RecorderTest, SavingReplacesTheFileInWhateverCaseItIsStored) {
   EXPECT_EQ(file_bytes(lower), demo_file({2}, {3}, {1}));
   EXPECT_FALSE(std::filesystem::exists(path));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
+}
+
+TEST_F(RecorderTest, TheDemoIsSavedInTheUserFolderWhenTheCurrentOneCannotTakeIt) {
+  const auto previous = std::filesystem::current_path();
+  setenv("XDG_DATA_HOME", (dir + "/xdg").c_str(), 1);
+  ASSERT_EQ(recorder_start_recording(), 0);
+  read(1, 2, 3);
+  // A current folder that was removed takes no file, whoever runs the test.
+  std::filesystem::create_directory(dir + "/gone");
+  std::filesystem::current_path(dir + "/gone");
+  std::filesystem::remove(dir + "/gone");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(recorder_save_demo(), 0);
+  const std::string told = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(file_bytes(dir + "/xdg/zolt/DEMO.REC"), demo_file({2}, {3}, {1}));
+  EXPECT_NE(told.find(dir + "/xdg/zolt/DEMO.REC"), std::string::npos) << told;
+
+  // And when that folder cannot be made either, one line says why.
+  std::ofstream(dir + "/blocked") << "a file where the folder should be";
+  setenv("XDG_DATA_HOME", (dir + "/blocked").c_str(), 1);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(recorder_save_demo(), -1);
+  const std::string failed = testing::internal::GetCapturedStderr();
+  std::filesystem::current_path(previous);
+  unsetenv("XDG_DATA_HOME");
+  EXPECT_EQ(std::count(failed.begin(), failed.end(), '\n'), 1) << failed;
+  EXPECT_NE(failed.find("\"DEMO.REC\": No such file or directory"), std::string::npos) << failed;
+  EXPECT_NE(failed.find(dir + "/blocked/zolt/DEMO.REC\": Not a directory"), std::string::npos)
+      << failed;
 }
 
 }  // namespace

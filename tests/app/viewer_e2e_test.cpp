@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "viewer_run.h"
@@ -24,6 +26,30 @@ int count_lines(const std::string& text) {
   int lines = 0;
   for (char c : text) lines += c == '\n';
   return lines;
+}
+
+// The frame log's line of a frame (its first line with that number), or "".
+std::string log_line(const std::string& log, int frame) {
+  std::stringstream in(log);
+  const std::string prefix = std::to_string(frame) + " ";
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind(prefix, 0) == 0) return line;
+  }
+  return "";
+}
+
+// The value of a "name=" field of a frame log line.
+std::string field(const std::string& line, const std::string& name) {
+  const size_t at = line.find(" " + name);
+  if (at == std::string::npos) return "";
+  const size_t start = at + 1 + name.size();
+  return line.substr(start, line.find(' ', start) - start);
+}
+
+// A frame log line without its picture CRC: the palette CRC and the view state.
+std::string without_picture(const std::string& line) {
+  const size_t first = line.find(' '), second = line.find(' ', first + 1);
+  return first == std::string::npos ? line : line.substr(0, first) + line.substr(second);
 }
 
 TEST(Viewer, HelpAndVersionExitAtOnce) {
@@ -89,6 +115,43 @@ TEST(Viewer, StartUpFailuresStopWithTheirMessage) {
     EXPECT_TRUE(ends_with(run.output, CONSOLE_TAIL)) << c.what;
     fs::remove_all(dir);
   }
+}
+
+// A file dropped on the window during the demo ends it and opens as if chosen from Open,
+// whatever its name (a long lower-case name takes an alias; ".geo" still reads as GEO). A
+// folder dropped gets its message box and the object stays.
+TEST(Viewer, DroppedFilesOpenAsIfChosenFromOpen) {
+  const std::string dir = copy_run_dir("drop");
+  fs::create_directory(fs::path(dir) / "mine");
+  fs::copy_file(fs::path(dir) / "geo" / "DIE.GEO", fs::path(dir) / "mine" / "my die.geo");
+  std::ofstream(dir + "/drop.input") << "10 drop " << dir << "/mine/my die.geo\n";
+  std::ofstream(dir + "/both.input") << "10 drop " << dir << "/mine/my die.geo\n"
+                                     << "20 drop " << dir << "/mine\n";
+  ASSERT_EQ(run_viewer(dir, {"ZOLT_FRAMES=30", "ZOLT_FRAMELOG=die.log"}, "--no-demo geo/DIE.GEO")
+                .exit_status,
+            0);
+  ViewerRun dropped = run_viewer(
+      dir, {"ZOLT_FRAMES=30", "ZOLT_FRAMELOG=drop.log", "ZOLT_INPUT=" + dir + "/drop.input"});
+  ASSERT_EQ(dropped.exit_status, 0) << dropped.output;
+  ViewerRun both = run_viewer(
+      dir, {"ZOLT_FRAMES=30", "ZOLT_FRAMELOG=both.log", "ZOLT_INPUT=" + dir + "/both.input"});
+  ASSERT_EQ(both.exit_status, 0) << both.output;
+
+  const std::string die = read_file(dir + "/die.log"), drop = read_file(dir + "/drop.log");
+  EXPECT_NE(log_line(drop, 9).find(" demo=2"), std::string::npos) << "the demo plays first";
+  EXPECT_NE(log_line(drop, 10).find(" demo=0"), std::string::npos) << "the drop ends it";
+  // The drop places the view in front of the die as a start with the die does.
+  EXPECT_EQ(field(log_line(drop, 11), "cam_z="), field(log_line(die, 11), "cam_z="));
+  EXPECT_NE(field(log_line(drop, 9), "cam_z="), field(log_line(die, 9), "cam_z="));
+
+  const std::string two = read_file(dir + "/both.log");
+  EXPECT_NE(log_line(two, 20).find("message box"), std::string::npos) << log_line(two, 20);
+  EXPECT_NE(both.output.find("is a folder"), std::string::npos) << both.output;
+  for (int frame : {21, 25, 29}) {
+    EXPECT_EQ(without_picture(log_line(two, frame)), without_picture(log_line(drop, frame)))
+        << "the die stays after the folder's message box, frame " << frame;
+  }
+  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -24,11 +24,17 @@ std::string quote(const std::string& text) {
 
 ViewerRun run_viewer(const std::string& dir, const std::vector<std::string>& environment,
                      const std::string& args) {
-  std::string command = "cd " + quote(dir) + " && env ZOLT_VIDEO=headless ZOLT_FPS=0";
+  // The user's own settings file stays out of the runs; a test may name another.
+  std::string command = "cd " + quote(dir) + " && env ZOLT_VIDEO=headless ZOLT_FPS=0 " +
+                        quote("XDG_CONFIG_HOME=" + dir + "/.config");
   for (const std::string& assignment : environment) command += " " + quote(assignment);
-  command += " " + quote(std::string(ZOLT_BINARY_DIR) + "/bin/zolt") + " " + args + " 2>&1";
+  command += " " + quote(std::string(ZOLT_BINARY_DIR) + "/bin/zolt") + " " + args;
+  return run_command(command);
+}
+
+ViewerRun run_command(const std::string& command) {
   ViewerRun run;
-  FILE* pipe = popen(command.c_str(), "r");
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
   if (!pipe) return run;
   std::array<char, 4096> buffer;
   size_t got;

@@ -9,8 +9,10 @@ struct ViewerRun {
   std::string output;    // standard output and standard error together
 };
 
+// Runs a shell command and collects what it printed on either stream.
+ViewerRun run_command(const std::string& command);
 // Runs `zolt args` in dir with the given environment assignments (NAME=value) added to
-// ZOLT_VIDEO=headless and ZOLT_FPS=0.
+// ZOLT_VIDEO=headless, ZOLT_FPS=0 and a settings folder dir/.config (not the user's).
 ViewerRun run_viewer(const std::string& dir, const std::vector<std::string>& environment,
                      const std::string& args = "");
 // The built data directory copied into a fresh temporary folder (so a test may change it).

@@ -1,72 +1,62 @@
-// End to end through the real window: Xvfb runs the SDL build, xdotool opens the menu with
-// a right click at the centre and presses F12; the screenshot (5x6 pixels per picture
-// pixel) must hold the same indices as the headless capture of the same input. The
-// frame-rate line at the top is left out: the real clock makes it differ.
+// End to end through the real window: Xvfb runs the SDL build, xdotool drives it.
+// A quick right click at the centre opens the menu and F12 saves a screenshot (5x6 pixels per
+// picture pixel) that must hold the same indices as the headless capture of the same
+// input; the frame-rate line at the top is left out, as the real clock makes it differ.
+// A default object that cannot be loaded shows its message box red in the window.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/viewer_run.h"
+#include "e2e/xvfb.h"
 #include "support/png_read.h"
 
 namespace fs = std::filesystem;
 
+// The window system's libraries (X11, D-Bus, Mesa's GL), which SDL loads and unloads,
+// keep memory at exit that LeakSanitizer cannot even name once they are unloaded; the
+// leak checks of the platform code are the headless tests'. Read only by sanitizer builds.
+extern "C" const char* __lsan_default_options() {
+  return "detect_leaks=0";
+}
+
 namespace {
 
 constexpr int TEXT_ROWS = 16;  // the frame-rate line and the status line above it
+// The viewer in the window, for the same reason as above.
+constexpr char NO_LEAK_CHECK[] = "ASAN_OPTIONS=detect_leaks=0 ";
 
 using Picture = IndexedPng;
-
-bool have(const char* program) {
-  return std::system(("command -v " + std::string(program) + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-int shell(const std::string& command) {
-  return std::system(command.c_str());
-}
-
-void pause_ms(int ms) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
 
 TEST(SdlWindow, RightClickMenuMatchesTheHeadlessRun) {
   if (!have("Xvfb") || !have("xdotool")) GTEST_SKIP() << "Xvfb or xdotool missing";
   const std::string dir = copy_run_dir("sdl");
   fs::remove(fs::path(dir) / "DEMO.REC");
-  const std::string display = ":" + std::to_string(90 + ::getpid() % 500);
   // The screen is the window's size, so the pointer starts on the picture's centre.
-  ASSERT_EQ(shell("Xvfb " + display +
-                  " -screen 0 960x720x24 -nolisten tcp >/dev/null 2>&1 & "
-                  "echo $! > " +
-                  dir + "/xvfb.pid"),
-            0);
-  pause_ms(1500);
-  const std::string env =
-      "DISPLAY=" + display + " ZOLT_VIDEO=sdl ZOLT_SCREENSHOTS=" + dir + "/shots ZOLT_FRAMES=3000 ";
+  Xvfb x(dir);
+  ASSERT_FALSE(x.display().empty());
+  const std::string env = NO_LEAK_CHECK + ("DISPLAY=" + x.display()) +
+                          " ZOLT_VIDEO=sdl ZOLT_SCREENSHOTS=" + dir + "/shots ZOLT_FRAMES=3000 " +
+                          "XDG_CONFIG_HOME=" + dir + "/config ";  // not the user's settings
   shell("cd " + dir + " && " + env + std::string(ZOLT_BINARY_DIR) +
         "/bin/zolt > viewer.log 2>&1 & echo $! > " + dir + "/zolt.pid");
-  const std::string xdo = "DISPLAY=" + display + " xdotool ";
-  const bool found = shell(xdo + "search --sync --name '^ZOLT' > " + dir + "/window.id") == 0;
+  const bool found = x.xdotool("search --sync --name '^ZOLT'");
   if (found) {
     pause_ms(800);
-    shell(xdo + "mousemove 480 360 mousedown 3");
-    pause_ms(200);
-    shell(xdo + "mouseup 3");
+    // A click as quick as xdotool makes it: press and release fall between two frames.
+    x.xdotool("mousemove 480 360 click 3");
     pause_ms(3000);  // the pop-up zooms in over 17 frames, however loaded the machine
-    shell(xdo + "key F12");
+    x.xdotool("key F12");
     pause_ms(800);
-    shell(xdo + "key Escape");
+    x.xdotool("key Escape");
   }
   pause_ms(1000);
-  shell("kill $(cat " + dir + "/zolt.pid) $(cat " + dir + "/xvfb.pid) 2>/dev/null");
+  shell("kill $(cat " + dir + "/zolt.pid) 2>/dev/null");
   ASSERT_TRUE(found) << read_file(dir + "/viewer.log");
 
   Picture shot;
@@ -89,6 +79,47 @@ TEST(SdlWindow, RightClickMenuMatchesTheHeadlessRun) {
     }
   }
   EXPECT_EQ(differing, 0);
+  fs::remove_all(dir);
+}
+
+// The box's background is colour 0 turned red after the box was presented, and its text
+// colour 1 of the VGA's default palette (blue): no object has set colours yet. Its text
+// also reaches standard error, while standard output keeps the console text alone.
+TEST(SdlWindow, ADefaultObjectThatCannotLoadShowsItsMessageBoxRed) {
+  if (!have("Xvfb") || !have("xdotool")) GTEST_SKIP() << "Xvfb or xdotool missing";
+  const std::string dir = copy_run_dir("sdl_box");
+  fs::remove(fs::path(dir) / "DEMO.REC");
+  for (const auto& entry : fs::directory_iterator(fs::path(dir) / "geo")) {
+    std::string name = entry.path().filename().string();
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (name == "torus10m.geo") fs::remove(entry.path());
+  }
+  std::ofstream(fs::path(dir) / "geo" / "torus10m.GEO") << "not an object\n";
+  Xvfb x(dir);
+  ASSERT_FALSE(x.display().empty());
+  shell("cd " + dir + " && " + NO_LEAK_CHECK + "DISPLAY=" + x.display() + " ZOLT_VIDEO=sdl " +
+        std::string(ZOLT_BINARY_DIR) + "/bin/zolt > out.txt 2> err.txt & echo $! > " + dir +
+        "/zolt.pid");
+  ASSERT_TRUE(x.xdotool("search --sync --name '^ZOLT'"));
+  const Rgb red{255, 0, 0}, blue{0, 0, 170};
+  const bool shown_red = x.wait_for_pixel(Xvfb::WIDTH / 2, Xvfb::HEIGHT / 2, red, 4000);
+  std::vector<Rgb> screen;
+  ASSERT_TRUE(x.read_screen(screen));
+  int text = 0;  // fully blue pixels on the box's three rows
+  for (int y = 0; y < 110; ++y) {
+    for (int xx = 0; xx < Xvfb::WIDTH; ++xx) text += screen[size_t(y) * Xvfb::WIDTH + xx] == blue;
+  }
+  x.xdotool("mousemove 480 360 key space");  // ends the wait, and the run with it
+  for (int i = 0; i < 60 && shell("kill -0 $(cat " + dir + "/zolt.pid) 2>/dev/null") == 0; ++i) {
+    pause_ms(100);
+  }
+  shell("kill $(cat " + dir + "/zolt.pid) 2>/dev/null");
+  EXPECT_TRUE(shown_red);
+  EXPECT_GT(text, 500);
+  EXPECT_EQ(read_file(dir + "/err.txt"), "STOP! \"geo\\torus10m.GEO\" is not a GEO file type !!\n");
+  const std::string out = read_file(dir + "/out.txt");
+  EXPECT_EQ(out.rfind("\nZOLT ", 0), 0u) << out;
+  EXPECT_EQ(out.find("STOP!"), std::string::npos) << out;
   fs::remove_all(dir);
 }
 

@@ -1,8 +1,10 @@
 #include "gfx2d/archive.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <climits>
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -164,10 +166,6 @@ TEST_F(Archive, BadArchivesAreRefusedAndThePreviousStays) {
        }(),
        -3},
       {"directory shorter than the count", short_directory, -2},
-      {"member past the end", archive_bytes({{"a", 1412, "x", 2}}), -2},
-      {"member offset past the end", archive_bytes({{"a", 90000, "", 0}}), -2},
-      {"negative offset", archive_bytes({{"a", -5, "", 0}}), -2},
-      {"negative size", archive_bytes({{"a", 1412, "x", -1000}}), -2},
       {"name without its end", no_nul, -2},
   };
   open({{"keep.txt", 1412, "kept"}});
@@ -175,6 +173,29 @@ TEST_F(Archive, BadArchivesAreRefusedAndThePreviousStays) {
     write_file("bad.qav", c.bytes);
     EXPECT_EQ(archive_open("bad.qav", "rb"), c.result) << c.what;
     EXPECT_EQ(read_member("keep.txt"), "kept") << c.what;
+  }
+}
+
+TEST_F(Archive, AMemberOutsideTheFileIsRefusedAlone) {
+  const struct {
+    const char* what;
+    Member bad;
+  } cases[] = {
+      {"member past the end", {"bad", 1416, "x", 2}},
+      {"member offset past the end", {"bad", 90000, "", 0}},
+      {"negative offset", {"bad", -5, "", 0}},
+      {"negative size", {"bad", 1416, "x", -1000}},
+  };
+  for (const auto& c : cases) {
+    write_file("one.qav", archive_bytes({{"keep.txt", 1412, "kept"}, c.bad}));
+    ASSERT_EQ(archive_open("one.qav", "rb"), 0) << c.what;
+    EXPECT_EQ(resource_archive.count, 2) << c.what;
+    EXPECT_EQ(res_open("bad", "rb"), nullptr) << c.what;
+    EXPECT_EQ(archive_member(1), nullptr) << c.what;
+    EXPECT_EQ(read_member("keep.txt"), "kept") << c.what;
+    write_file("bad", "loose");  // a loose file of the name is still found first
+    EXPECT_EQ(read_member("bad"), "loose") << c.what;
+    std::remove("bad");
   }
 }
 
@@ -287,6 +308,104 @@ TEST_F(Archive, AddedMembersAreLaidOutByTheBook) {
   EXPECT_EQ(read_member("c123456.txt"), "z");
 }
 
+// The archives the reader accepts that an add must not damage.
+TEST_F(Archive, AddedMembersGoAfterEveryMember) {
+  const Bytes compact = [] {  // 31 bytes: member a right after its own entry
+    Bytes b = {1, 0, 0, 0, 'a'};
+    b.resize(4 + 22);
+    put32(b, 4 + 14, 26);
+    put32(b, 4 + 18, 5);
+    for (char c : std::string("hello")) b.push_back(uint8_t(c));
+    return b;
+  }();
+  const struct {
+    const char* what;
+    Bytes bytes;
+    std::vector<std::pair<std::string, std::string>> members;
+    int result;
+    int32_t offset;
+  } cases[] = {
+      {"a member inside the directory area", compact, {{"a", "hello"}}, -3, 0},
+      {"members out of order",
+       archive_bytes({{"A", 2000, std::string(100, 'A')}, {"B", 1412, std::string(50, 'B')}}),
+       {{"A", std::string(100, 'A')}, {"B", std::string(50, 'B')}},
+       0,
+       2100},
+      {"an empty member inside the directory area", archive_bytes({{"z", 30, "", 0}}), {}, 0, 1412},
+      {"a member past the file's end",
+       archive_bytes({{"keep", 1412, "kept"}, {"bad", 1416, "x", 2}}),
+       {{"keep", "kept"}},
+       -3,
+       0},
+  };
+  archive_set_quiet(true);
+  const std::string added(600, 'C');
+  for (const auto& c : cases) {
+    write_file("add.qav", c.bytes);
+    ASSERT_EQ(archive_open("add.qav", "r+b"), 0) << c.what;
+    const int32_t count = resource_archive.count;
+    EXPECT_EQ(archive_add_member("C", added.data(), int32_t(added.size())), c.result) << c.what;
+    archive_close();
+    if (c.result != 0) {
+      EXPECT_EQ(read_file("add.qav"), c.bytes) << c.what;
+    }
+    ASSERT_EQ(archive_open("add.qav", "rb"), 0) << c.what;
+    EXPECT_EQ(resource_archive.count, count + (c.result == 0)) << c.what;
+    for (const auto& [name, data] : c.members) EXPECT_EQ(read_member(name.c_str()), data) << c.what;
+    if (c.result == 0) {
+      EXPECT_EQ(resource_archive.directory[count].offset, c.offset) << c.what;
+      EXPECT_EQ(read_member("C"), added) << c.what;
+    }
+  }
+  archive_set_quiet(false);
+}
+
+// A write that fails for want of room (here the file size limit) leaves the archive as it
+// was, on disk and in memory, and the next add that fits goes where the failed one would.
+TEST_F(Archive, AFailedAddLeavesTheArchiveAsItWas) {
+  write_file("limit.qav", archive_bytes({{"keep", 1412, "kept"}}));
+  const Bytes before = read_file("limit.qav");
+  ASSERT_EQ(archive_open("limit.qav", "r+b"), 0);
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limited = saved;
+  limited.rlim_cur = 4096;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  const std::string big(8000, 'b');
+  testing::internal::CaptureStdout();
+  const int result = archive_add_member("big", big.data(), int32_t(big.size()));
+  testing::internal::GetCapturedStdout();
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, old_handler);
+  EXPECT_EQ(result, -3);
+  EXPECT_EQ(resource_archive.count, 1);
+  EXPECT_EQ(archive_find("big"), -1);
+  // Only bytes after the last member were written: what the archive holds is unchanged.
+  const Bytes after = read_file("limit.qav");
+  EXPECT_EQ(Bytes(after.begin(), after.begin() + long(before.size())), before);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(archive_add_member("small", "s", 1), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "1416 1412 4\n");
+  archive_close();
+  ASSERT_EQ(archive_open("limit.qav", "rb"), 0);
+  EXPECT_EQ(resource_archive.count, 2);
+  EXPECT_EQ(read_member("keep"), "kept");
+  EXPECT_EQ(read_member("small"), "s");
+}
+
+TEST_F(Archive, AQuietArchivePrintsNothing) {
+  archive_set_quiet(true);
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(archive_open("quiet.qav", "r+b"), 0);
+  EXPECT_EQ(archive_add_member("a", "x", 1), 0);
+  EXPECT_EQ(archive_open("quiet.qav", "rb"), 0);
+  EXPECT_EQ(archive_add_member("b", "x", 1), -3);  // even its error line
+  std::fflush(stdout);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  archive_set_quiet(false);
+}
+
 TEST_F(Archive, AddMemberRefusals) {
   EXPECT_EQ(archive_add_member("a", "x", 1), -2);  // no archive
   testing::internal::CaptureStdout();
@@ -305,13 +424,14 @@ TEST_F(Archive, AddMemberRefusals) {
   ASSERT_EQ(archive_open("full.qav", "rb"), 0);
   EXPECT_EQ(resource_archive.count, 64);
   EXPECT_EQ(read_member("M63"), "m63");
-  // A read-only archive cannot grow; the count has already moved on in memory.
+  // A read-only archive cannot grow, and its count stays as it is.
   write_file("ro.qav", archive_bytes({}));
   ASSERT_EQ(archive_open("ro.qav", "rb"), 0);
   testing::internal::CaptureStdout();
   EXPECT_EQ(archive_add_member("a", "x", 1), -3);
   testing::internal::GetCapturedStdout();
-  EXPECT_EQ(resource_archive.count, 1);
+  EXPECT_EQ(resource_archive.count, 0);
+  EXPECT_EQ(read_member("a"), "(none)");
 }
 
 TEST_F(Archive, CloseForgetsTheMembers) {

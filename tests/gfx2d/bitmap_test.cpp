@@ -260,6 +260,28 @@ TEST(BitmapLines, CornersInEitherOrder) {
   EXPECT_EQ(line[7], "999999999999");
 }
 
+TEST(BitmapLines, HorizontalLineClipsEndsOutsideTheBitmap) {
+  struct Case {
+    int x0, x1, y;
+    const char* row;  // the row afterwards; null: nothing drawn anywhere
+  };
+  const Case cases[] = {
+      {1, -1, 3, "770500500500"},  // an end left of the bitmap once ran 64 KB past the row
+      {-5, 3, 3, "777700500500"}, {8, 40, 3, "500500507777"}, {-1, 20, 0, "777777777777"},
+      {-9, -1, 3, nullptr},       {12, 30, 3, nullptr},       {0, 11, -1, nullptr},
+      {0, 11, 8, nullptr},
+  };
+  const auto untouched = drawn([](Bitmap&) {});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.x0) + ".." + std::to_string(c.x1) + " @" + std::to_string(c.y));
+    auto want = untouched;
+    if (c.row) want[c.y] = c.row;
+    EXPECT_EQ(
+        drawn([&](Bitmap& b) { draw_hline(b, int16_t(c.x0), int16_t(c.x1), int16_t(c.y), 7); }),
+        want);
+  }
+}
+
 TEST(BitmapRecolour, ClipsAndReplacesOnlyTheOldColour) {
   using B = Bitmap&;
   const auto inside = drawn([](B b) { recolour_rect(b, 2, 1, 6, 3, 8, 5); });

@@ -1,6 +1,7 @@
 #pragma once
 // Writes PCX files for tests, byte by byte from the format: the 128-byte header, run-length
-// coded scan lines and the palette block. Independent of the loader under test.
+// coded (or, with encoding 0, plain) scan lines and the palette block. Independent of the
+// loader under test.
 
 #include <cstdint>
 #include <vector>
@@ -11,6 +12,7 @@ struct PcxHeader {
   int bits_per_pixel = 8, planes = 1;
   int manufacturer = 10, version = 5;
   int xmin = 0, ymin = 0;
+  int encoding = 1;  // 1 run-length code, 0 plain bytes
 };
 
 inline void pcx_put16(std::vector<uint8_t>& out, size_t at, int v) {
@@ -22,7 +24,7 @@ inline std::vector<uint8_t> pcx_header(const PcxHeader& h) {
   std::vector<uint8_t> out(128, 0);
   out[0] = uint8_t(h.manufacturer);
   out[1] = uint8_t(h.version);
-  out[2] = 1;
+  out[2] = uint8_t(h.encoding);
   out[3] = uint8_t(h.bits_per_pixel);
   pcx_put16(out, 4, h.xmin);
   pcx_put16(out, 6, h.ymin);
@@ -68,7 +70,10 @@ inline std::vector<uint8_t> pcx_file(const PcxHeader& h, const std::vector<uint8
   for (int y = 0; y < h.height; ++y) {
     for (int x = 0; x < bpl; ++x)
       line[x] = x < h.width ? pixels[size_t(y) * h.width + x] : pad_value;
-    pcx_encode_line(out, line.data(), bpl);
+    if (h.encoding == 0)
+      out.insert(out.end(), line.begin(), line.end());
+    else
+      pcx_encode_line(out, line.data(), bpl);
   }
   const auto block = pcx_palette_block(palette, marker);
   out.insert(out.end(), block.begin(), block.end());

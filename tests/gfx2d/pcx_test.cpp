@@ -191,7 +191,7 @@ Bytes raw_picture(PcxHeader h, const Bytes& encoded) {
   return b;
 }
 
-TEST_F(Pcx, RunLengthCodes) {
+TEST_F(Pcx, ScanLineCodes) {
   const struct {
     const char* what;
     PcxHeader header;
@@ -224,6 +224,16 @@ TEST_F(Pcx, RunLengthCodes) {
          p[127] = 6;
          return p;
        }()},
+      // Encoding 0 stores one byte a pixel, run markers and all.
+      {"plain bytes, the padding dropped",
+       {.width = 5, .height = 2, .bytes_per_line = 6, .encoding = 0},
+       {0xC5, 0x07, 0xFF, 0xC0, 0xC0, 99, 1, 2, 3, 4, 5, 98},
+       {197, 7, 255, 192, 192, 1, 2, 3, 4, 5}},
+      {"plain lines shorter than the width end in black",
+       {.width = 6, .height = 2, .bytes_per_line = 4, .encoding = 0},
+       {200, 201, 202, 203, 1, 2, 3, 4},
+       {200, 201, 202, 203, 0, 0, 1, 2, 3, 4, 0, 0}},
+      {"any other encoding is run-length code", {.width = 3, .encoding = 2}, {0xC3, 9}, {9, 9, 9}},
   };
   for (const auto& c : cases) {
     write_file("rle.pcx", raw_picture(c.header, c.encoded));
@@ -231,6 +241,21 @@ TEST_F(Pcx, RunLengthCodes) {
     ASSERT_EQ(p.result, 0) << c.what;
     EXPECT_EQ(p.pixels, c.pixels) << c.what;
   }
+}
+
+TEST_F(Pcx, UncompressedPictureLoadsAsStored) {
+  PcxHeader h{.width = 37, .height = 23, .bytes_per_line = 38, .encoding = 0};
+  Bytes pixels(37 * 23);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i * 97);  // every value
+  Bytes palette(768);
+  for (size_t i = 0; i < palette.size(); ++i) palette[i] = uint8_t(i / 3);
+  write_file("plain.pcx", pcx_file(h, pixels, palette, 12, 0xC1));
+  const Loaded p = load("plain.pcx");
+  ASSERT_EQ(p.result, 0);
+  EXPECT_EQ(p.width, 37);
+  EXPECT_EQ(p.height, 23);
+  EXPECT_EQ(p.pixels, pixels);
+  EXPECT_EQ(p.palette, palette);
 }
 
 TEST_F(Pcx, TruncatedPictureEndsInColour255) {

@@ -76,6 +76,35 @@ TEST_F(DisplayTest, VideoModeRebuildsRowsAndReturnsThePreviousMode) {
   EXPECT_EQ(set_video_mode(VIDEO_MODE_TEXT), VIDEO_MODE_TEXT);
 }
 
+// Setting mode 0x13 loads the VGA's default palette over whatever was programmed before.
+TEST_F(DisplayTest, Mode13LoadsTheDefaultVgaPalette) {
+  struct Case {
+    int entry;
+    uint8_t r, g, b;
+  } cases[] = {
+      {0, 0, 0, 0},     {1, 0, 0, 42},     {6, 42, 21, 0},    {7, 42, 42, 42},   {8, 21, 21, 21},
+      {14, 63, 63, 21}, {15, 63, 63, 63},  {16, 0, 0, 0},     {21, 17, 17, 17},  {28, 45, 45, 45},
+      {31, 63, 63, 63}, {32, 0, 0, 63},    {33, 16, 0, 63},   {36, 63, 0, 63},   {40, 63, 0, 0},
+      {44, 63, 63, 0},  {48, 0, 63, 0},    {52, 0, 63, 63},   {55, 0, 16, 63},   {56, 31, 31, 63},
+      {81, 49, 45, 63}, {104, 0, 0, 28},   {129, 17, 14, 28}, {155, 26, 20, 28}, {177, 4, 0, 16},
+      {201, 10, 8, 16}, {227, 15, 11, 16}, {247, 11, 12, 16}, {248, 0, 0, 0},    {255, 0, 0, 0},
+  };
+  prefill_palette();
+  set_video_mode(VIDEO_MODE_320X200);
+  const uint8_t* pal = headless_palette();
+  for (const Case& c : cases) {
+    EXPECT_EQ(std::vector<uint8_t>(pal + 3 * c.entry, pal + 3 * c.entry + 3),
+              (std::vector<uint8_t>{c.r, c.g, c.b}))
+        << "entry " << c.entry;
+  }
+  // Every mode set loads it again, and nothing programmed before shows through.
+  const std::vector<uint8_t> first(pal, pal + 768);
+  std::vector<uint8_t> nines(768, 9);
+  palette_write(nines.data(), 0, 256);
+  set_video_mode(VIDEO_MODE_320X200);
+  EXPECT_EQ(std::vector<uint8_t>(pal, pal + 768), first);
+}
+
 TEST_F(DisplayTest, PresentCopiesOnlyTheFirst64000Bytes) {
   std::vector<uint8_t> big(400 * 300);
   for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<uint8_t>(i * 7 + 3);

@@ -66,6 +66,27 @@ TEST_F(DosFileTest, OpensByAnyCaseAndEitherSeparator) {
   EXPECT_EQ(dos_fopen(too_long.c_str(), "rb"), nullptr);
 }
 
+TEST_F(DosFileTest, StatResolvesLikeOpenWithoutOpening) {
+  ASSERT_EQ(mkfifo((dir / "geo/PIPE.GEO").c_str(), 0644), 0);
+  struct Case {
+    const char* name;
+    int result;
+    mode_t type;
+  } cases[] = {
+      {"GEO\\Torus10m.geo", 0, S_IFREG},
+      {"geo\\sub", 0, S_IFDIR},
+      {"geo\\pipe.geo", 0, S_IFIFO},
+      {"geo\\none.geo", -1, 0},
+  };
+  for (const Case& c : cases) {
+    struct stat st;
+    EXPECT_EQ(dos_stat((dir.path + "/" + c.name).c_str(), &st), c.result) << c.name;
+    if (c.result == 0) {
+      EXPECT_EQ(st.st_mode & S_IFMT, c.type) << c.name;
+    }
+  }
+}
+
 TEST_F(DosFileTest, WritingUsesAnExistingMatchOrTheNameAsGiven) {
   FILE* f = dos_fopen((dir.path + "\\GEM\\ship.GEM").c_str(), "wb");
   ASSERT_NE(f, nullptr);
@@ -83,11 +104,17 @@ TEST_F(DosFileTest, ListingIsUpperCaseAndComplete) {
   long before = mem_live_blocks();
   DosDirectory* d = dos_open_directory((dir.path + "\\GEO").c_str());
   ASSERT_NE(d, nullptr);
-  std::vector<std::string> names;
-  while (const char* n = dos_read_directory(d)) names.push_back(n);
+  std::vector<std::string> names, disk_names;
+  EXPECT_STREQ(dos_directory_disk_name(d), "");
+  while (const char* n = dos_read_directory(d)) {
+    names.push_back(n);
+    disk_names.push_back(dos_directory_disk_name(d));
+  }
   dos_close_directory(d);
   std::sort(names.begin(), names.end());
+  std::sort(disk_names.begin(), disk_names.end());
   EXPECT_EQ(names, (std::vector<std::string>{".HIDDEN", "CUBE.GEO", "SUB", "TORUS10M.GEO"}));
+  EXPECT_EQ(disk_names, (std::vector<std::string>{".hidden", "TORUS10M.GEO", "cube.geo", "sub"}));
   EXPECT_EQ(dos_open_directory((dir / "none").c_str()), nullptr);
   mem_fail_at(1);
   EXPECT_EQ(dos_open_directory(dir.path.c_str()), nullptr);

@@ -69,10 +69,42 @@ TEST(ScriptLine, MalformedLinesAreRefusedWithAReason) {
     EXPECT_EQ(script_parse_line(line, &e, &reason), -1) << line;
     EXPECT_NE(reason, nullptr) << line;
   }
-  std::string long_line = "1 key " + std::string(300, ' ') + "27";
+  std::string long_line = "1 key " + std::string(5000, ' ') + "27";
   ScriptEvent e;
   const char* reason = nullptr;
   EXPECT_EQ(script_parse_line(long_line.c_str(), &e, &reason), -1);
+}
+
+// A drop's path is the rest of the line, inner blanks kept, up to 4095 bytes.
+TEST(ScriptLine, DropLinesTakeTheRestOfTheLineAsThePath) {
+  const std::string longest(4095, 'p');
+  struct Case {
+    std::string line;
+    const char* path;  // null: refused
+  } cases[] = {
+      {"7 drop /tmp/my models/a b.GEO", "/tmp/my models/a b.GEO"},
+      {"  8\tdrop\t  x.obj  \r", "x.obj"},
+      {"9 drop drop key 1 2 3 4 5 6 7", "drop key 1 2 3 4 5 6 7"},
+      {"9 drop " + longest, longest.c_str()},
+      {"9 drop " + longest + "p", nullptr},
+      {"9 drop", nullptr},
+      {"9 drop  \t ", nullptr},
+      {"9 dropx a", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line.substr(0, 40));
+    ScriptEvent e;
+    const char* reason = nullptr;
+    int r = script_parse_line(c.line.c_str(), &e, &reason);
+    if (!c.path) {
+      EXPECT_EQ(r, -1);
+      EXPECT_NE(reason, nullptr);
+      continue;
+    }
+    ASSERT_EQ(r, 1) << reason;
+    EXPECT_EQ(e.kind, ScriptKind::DROP);
+    EXPECT_EQ(c.line.substr(e.path_at, e.path_length), c.path);
+  }
 }
 
 std::string write_file(const TempFolder& dir, const char* text) {
@@ -85,17 +117,22 @@ std::string write_file(const TempFolder& dir, const char* text) {
 
 TEST(ScriptFile, LoadsEventsInOrder) {
   TempFolder dir;
-  std::string path = write_file(dir, "# demo\n0 mouse 1 10 20\n\n0 key q\n3 key 27\n3 mouse 0 5 5");
+  std::string path = write_file(
+      dir, "# demo\n0 mouse 1 10 20\n\n0 key q\n3 key 27\n3 mouse 0 5 5\n4 drop a b.GEO\r\n");
+  long before = mem_live_blocks();
   InputScript s;
   char message[256] = "";
   ASSERT_EQ(script_load(&s, path.c_str(), message, sizeof message), 0) << message;
-  ASSERT_EQ(s.count, 4u);
+  ASSERT_EQ(s.count, 5u);
   EXPECT_EQ(s.events[0].kind, ScriptKind::MOUSE);
   EXPECT_EQ(s.events[1].code, 'q');
   EXPECT_EQ(s.events[2].frame, 3u);
   EXPECT_EQ(s.events[3].x, 5);
+  EXPECT_EQ(s.events[4].kind, ScriptKind::DROP);
+  EXPECT_STREQ(s.events[4].path, "a b.GEO");
   script_free(&s);
   EXPECT_EQ(s.events, nullptr);
+  EXPECT_EQ(mem_live_blocks(), before);
 }
 
 TEST(ScriptFile, RefusalNamesTheFileAndLine) {
@@ -127,11 +164,15 @@ TEST(ScriptFile, MissingFileAndOutOfMemory) {
   char message[256] = "";
   EXPECT_EQ(script_load(&s, (dir / "none.txt").c_str(), message, sizeof message), -1);
   EXPECT_NE(std::string(message).find("none.txt"), std::string::npos);
-  std::string path = write_file(dir, "0 key 1\n");
-  mem_fail_at(1);
-  EXPECT_EQ(script_load(&s, path.c_str(), message, sizeof message), -1);
-  mem_fail_at(0);
-  EXPECT_NE(std::string(message).find("out of memory"), std::string::npos);
+  long before = mem_live_blocks();
+  for (long n : {1, 2}) {  // the events, then the drop's path
+    std::string path = write_file(dir, "0 key 1\n0 drop x.GEO\n");
+    mem_fail_at(n);
+    EXPECT_EQ(script_load(&s, path.c_str(), message, sizeof message), -1);
+    mem_fail_at(0);
+    EXPECT_NE(std::string(message).find("out of memory"), std::string::npos);
+    EXPECT_EQ(mem_live_blocks(), before);
+  }
 }
 
 }  // namespace

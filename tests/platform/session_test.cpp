@@ -126,6 +126,29 @@ TEST(CapturePattern, OnlyOneFrameNumberAndPercentSigns) {
   EXPECT_EQ(capture_pattern_format("frame%05d", 1, small, sizeof small), -1);
 }
 
+TEST(CapturePattern, SuffixGoesBeforeTheExtensionOfTheFileName) {
+  struct Case {
+    const char* path;
+    const char* want;  // null: does not fit in 16 bytes
+  } cases[] = {
+      {"shots/f007.png", "shots/f007-box.png"},
+      {"f007", "f007-box"},
+      {"a.b/f007", "a.b/f007-box"},
+      {"d/.f007", "d/.f007-box"},
+      {"f.tar.png", "f.tar-box.png"},
+      {"abcdefghijk.png", nullptr},
+  };
+  for (const Case& c : cases) {
+    char path[20] = "";
+    std::snprintf(path, sizeof path, "%s", c.path);
+    int r = capture_name_add_suffix(path, c.want ? sizeof path : 16, "-box");
+    if (c.want)
+      EXPECT_STREQ(path, c.want);
+    else
+      EXPECT_EQ(r, -1) << c.path;
+  }
+}
+
 TEST(FrameLog, LineFormat) {
   const uint8_t digits[] = "123456789";
   EXPECT_EQ(crc32_compute(digits, 9), 0xCBF43926u);  // the standard check value
@@ -176,16 +199,20 @@ TEST_F(SessionTest, FramesLimitQueuesEscapeAheadOfOtherKeys) {
 
 TEST_F(SessionTest, ScriptedInputAppliesAtItsFrame) {
   TempFolder dir;
-  write_text(dir / "in.txt", "0 mouse 1 100 50\n1 key x\n1 key 0\n1 key 59\n3 mouse 2 639 199\n");
+  write_text(dir / "in.txt",
+             "0 mouse 1 100 50\n1 key x\n1 key 0\n1 key 59\n3 mouse 2 639 199\n"
+             "3 drop my model.obj\n3 drop b.GEO\n");
   ASSERT_EQ(init_with({{"ZOLT_INPUT", (dir / "in.txt").c_str()}}), 0);
   ASSERT_EQ(mouse_reset(), 0);
   struct Expect {
     uint16_t buttons;
     int16_t x, y;
     std::vector<int> keys;
+    std::vector<std::string> drops = {};
   } frames[] = {
-      {1, 100, 50, {}},  {1, 100, 50, {'x', 0, 59}}, {1, 100, 50, {}},
-      {2, 639, 199, {}}, {2, 639, 199, {}},
+      {1, 100, 50, {}},  {1, 100, 50, {'x', 0, 59}},
+      {1, 100, 50, {}},  {2, 639, 199, {}, {"my model.obj", "b.GEO"}},
+      {2, 639, 199, {}},
   };
   for (const Expect& e : frames) {
     uint32_t f = platform_frame_begin();
@@ -199,6 +226,10 @@ TEST_F(SessionTest, ScriptedInputAppliesAtItsFrame) {
     std::vector<int> got;
     while (key_available()) got.push_back(key_read());
     EXPECT_EQ(got, e.keys);
+    std::vector<std::string> dropped;
+    char path[INPUT_DROP_PATH_MAX];
+    while (input_take_drop(path, sizeof path)) dropped.push_back(path);
+    EXPECT_EQ(dropped, e.drops);
   }
 }
 
@@ -231,13 +262,21 @@ TEST_F(SessionTest, FrameLogHasOneLinePerPresentWithTheCurrentFrameAndNote) {
     pixels[f] = static_cast<uint8_t>(f + 1);
     if (f == 1) palette_write(red, 4, 1);
     platform_set_frame_note(f == 0 ? "" : ("view " + std::to_string(f)).c_str());
-    present_frame(frame());
-    if (f == 2) present_frame(frame());  // a message box's own present: same number
     char line[128];
+    if (f == 2) {  // a message box: its own line, as it looks while it waits
+      platform_message_box_begin();
+      present_frame(frame());
+      palette_write(red, 0, 1);
+      framelog_format(line, sizeof line, f, pixels, headless_palette(), "message box");
+      want.push_back(line);
+      wait_vertical_retrace();
+      wait_vertical_retrace();
+      platform_message_box_end();
+    }
+    present_frame(frame());
     framelog_format(line, sizeof line, f, pixels, headless_palette(),
                     f == 0 ? "" : ("view " + std::to_string(f)).c_str());
     want.push_back(line);
-    if (f == 2) want.push_back(line);
   }
   platform_shutdown();
   std::string all;

@@ -43,7 +43,8 @@ TEST(ZoltQav, AddListExtract) {
   write_file("TWO.BIN", std::string("\0\1\2", 3));
   ToolRun r = run("zolt-qav add new.qav one.txt TWO.BIN");
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "lo writo\nahora!!\n1412 0 0\n1424 1412 12\n");
+  EXPECT_EQ(r.out,
+            "created new.qav\nadded one.txt: 12 bytes at 1412\nadded TWO.BIN: 3 bytes at 1424\n");
   r = run("zolt-qav list new.qav");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out,
@@ -82,6 +83,12 @@ TEST(ZoltQav, RefusalsAreClearAndChangeNothing) {
       {"zolt-qav add arch.qav nothere.txt", "zolt-qav: cannot open nothere.txt"},
       {"zolt-qav add arch.qav c.txt sub/C.TXT", "zolt-qav: C.TXT is named twice"},
       {"zolt-qav extract arch.qav b.txt", "zolt-qav: arch.qav has no member b.txt"},
+      {"zolt-qav remove arch.qav", "usage:"},
+      {"zolt-qav remove arch.qav a.txt b.txt", "zolt-qav: arch.qav has no member b.txt"},
+      {"zolt-qav replace arch.qav a.txt", "usage:"},
+      {"zolt-qav replace arch.qav b.txt c.txt", "zolt-qav: arch.qav has no member b.txt"},
+      {"zolt-qav replace arch.qav a.txt nothere.txt", "zolt-qav: cannot open nothere.txt"},
+      {"zolt-qav remove missing.qav a.txt", "zolt-qav: cannot open missing.qav"},
   };
   for (const auto& c : cases) {
     const ToolRun r = run(c.command);
@@ -89,7 +96,109 @@ TEST(ZoltQav, RefusalsAreClearAndChangeNothing) {
     EXPECT_NE(r.err.find(c.message), std::string::npos) << c.command << ": " << r.err;
   }
   EXPECT_EQ(read_file("arch.qav"), before);
+  EXPECT_FALSE(file_exists("missing.qav"));
+  // Nothing is left behind: no new archive, no half-made one.
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("."))
+    files += entry.is_regular_file();
+  EXPECT_EQ(files, 7);  // the five made above, out.txt and err.txt
   EXPECT_EQ(run("zolt-qav --help").status, 0);
+}
+
+TEST(ZoltQav, RemoveAndReplaceRebuildTheArchive) {
+  ScratchDir dir;
+  write_file("A.PCX", std::string(300, 'a'));
+  write_file("B.PCX", std::string(200, 'b'));
+  write_file("C.PCX", "c");
+  write_file("new_b.pcx", std::string(1000, 'B'));
+  ASSERT_EQ(run("zolt-qav add arch.qav A.PCX B.PCX C.PCX").status, 0);
+  ToolRun r = run("zolt-qav replace arch.qav b.pcx new_b.pcx");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "replaced B.PCX: 1000 bytes, was 200\n");
+  r = run("zolt-qav list arch.qav");
+  EXPECT_EQ(r.out,
+            "A.PCX               300 bytes at 1412\n"
+            "B.PCX              1000 bytes at 1712\n"
+            "C.PCX                 1 bytes at 2712\n");
+  r = run("zolt-qav remove arch.qav a.pcx C.PCX");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "removed A.PCX\nremoved C.PCX\n");
+  EXPECT_EQ(run("zolt-qav list arch.qav").out, "B.PCX              1000 bytes at 1412\n");
+  EXPECT_EQ(read_file("arch.qav").size(), 2412u);
+  std::filesystem::create_directory("out");
+  std::filesystem::current_path("out");
+  EXPECT_EQ(run("zolt-qav extract ../arch.qav").status, 0);
+  EXPECT_EQ(read_file("B.PCX"), read_file("../new_b.pcx"));
+}
+
+// An archive the reader accepts with a member inside its directory area cannot grow where
+// it lies: add rebuilds it, keeping that member.
+TEST(ZoltQav, AddRebuildsAnArchiveThatCannotGrowInPlace) {
+  ScratchDir dir;
+  std::vector<uint8_t> compact = {1, 0, 0, 0, 'a'};
+  compact.resize(4 + 22);
+  compact[18] = 26;
+  compact[22] = 5;
+  for (char c : std::string("hello")) compact.push_back(uint8_t(c));
+  write_file("compact.qav", compact);
+  write_file("b.txt", "bee");
+  const ToolRun r = run("zolt-qav add compact.qav b.txt");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("added b.txt: 3 bytes at 1417\n"), std::string::npos) << r.out;
+  EXPECT_EQ(run("zolt-qav list compact.qav").out,
+            "a                     5 bytes at 1412\nb.txt                 3 bytes at 1417\n");
+}
+
+// A member whose bytes are cut off is shown as damaged; it stops a rebuild that would keep
+// it, and can itself be taken out or replaced.
+TEST(ZoltQav, ADamagedMemberIsShownAndCanBeMended) {
+  ScratchDir dir;
+  write_file("a.txt", "a");
+  write_file("b.txt", std::string(100, 'b'));
+  write_file("c.txt", "c");
+  ASSERT_EQ(run("zolt-qav add arch.qav a.txt b.txt c.txt").status, 0);
+  std::filesystem::resize_file("arch.qav", 1412 + 1 + 50);
+  ToolRun r = run("zolt-qav list arch.qav");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("b.txt               100 bytes at 1413 (damaged: outside the file)"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("c.txt                 1 bytes at 1513 (damaged"), std::string::npos);
+  const auto before = read_file("arch.qav");
+  r = run("zolt-qav remove arch.qav a.txt");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("member b.txt is damaged"), std::string::npos) << r.err;
+  write_file("x.txt", "x");
+  r = run("zolt-qav add arch.qav x.txt");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("member b.txt is damaged"), std::string::npos) << r.err;
+  EXPECT_EQ(read_file("arch.qav"), before);
+  EXPECT_EQ(run("zolt-qav remove arch.qav c.txt").status, 1);         // b.txt is still in the way
+  EXPECT_EQ(run("zolt-qav replace arch.qav B.TXT b.txt").status, 1);  // and c.txt
+  r = run("zolt-qav remove arch.qav b.txt c.txt");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(run("zolt-qav list arch.qav").out, "a.txt                 1 bytes at 1412\n");
+}
+
+// A rebuild that cannot be written (here for the file size limit) leaves the old archive as
+// it was and no new one beside it.
+TEST(ZoltQav, AFailedRebuildKeepsTheOldArchive) {
+  ScratchDir dir;
+  write_file("a.txt", std::string(2000, 'a'));
+  write_file("big.txt", std::string(6000, 'z'));
+  ASSERT_EQ(run("zolt-qav add arch.qav a.txt").status, 0);
+  const auto before = read_file("arch.qav");
+  const int raw = std::system(("trap '' XFSZ; ulimit -f 4; " + BIN +
+                               "zolt-qav replace arch.qav a.txt big.txt >out.txt 2>err.txt")
+                                  .c_str());
+  EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1);
+  const auto err = read_file("err.txt");
+  EXPECT_NE(std::string(err.begin(), err.end()).find("arch.qav is unchanged"), std::string::npos);
+  EXPECT_EQ(read_file("arch.qav"), before);
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("."))
+    files += entry.is_regular_file();
+  EXPECT_EQ(files, 5);  // a.txt, big.txt, arch.qav, out.txt, err.txt
 }
 
 TEST(ZoltQav, ExtractWritesOnlyIntoTheCurrentFolder) {

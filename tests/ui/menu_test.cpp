@@ -357,10 +357,15 @@ TEST_F(MenuTest, TallSubMenuShowsItsLastItemsAndScrolls) {
 }
 
 TEST_F(MenuTest, SeparatorsAreGroovesAndNeverChosen) {
-  MenuItem items[] = {{"", 5, nullptr},     {"Alpha ", 0, nullptr}, {"-", 0, nullptr},
-                      {"Beta", 0, nullptr}, {"--", 0, nullptr},     {"Gamma", 0, nullptr}};
+  MenuItem items[] = {{"", 6, nullptr},
+                      {"Alpha ", 0, nullptr},
+                      {"-", 0, nullptr},
+                      {"Beta", 0, nullptr},
+                      {"--", 0, nullptr},
+                      {"Gamma", 0, nullptr},
+                      {"-A.GEO", MENU_ITEM_PLAIN_TEXT, nullptr}};
   menu.items = items + 1;
-  menu.item_count = 5;
+  menu.item_count = 6;
   show_at(SHOWN_X, SHOWN_Y);
   const int width = 6 * 6 + 4;
   struct Groove {
@@ -380,6 +385,31 @@ TEST_F(MenuTest, SeparatorsAreGroovesAndNeverChosen) {
     EXPECT_EQ(click(SHOWN_X + 5, static_cast<int16_t>(SHOWN_Y + g.item * 11 + 5)), -1);
   }
   EXPECT_EQ(click(SHOWN_X + 5, SHOWN_Y + 2 * 11 + 5), 2);
+  // An object's name that begins with '-' is drawn as text and can be chosen.
+  EXPECT_EQ(items[6].value, MENU_ITEM_PLAIN_TEXT);
+  EXPECT_EQ(at(SHOWN_X + 2 + 1, SHOWN_Y + 5 * 11 + 3 + 1), 0);  // a set pixel of its first glyph
+  EXPECT_EQ(click(SHOWN_X + 5, SHOWN_Y + 5 * 11 + 5), 5);
+}
+
+TEST_F(MenuTest, GroovesStopShorteningAtColumnOne) {
+  // 40 separators under a 6-character text: from the 38th on a groove would end left of
+  // column 1, over the lit edge and then (ends wrapping round) far past the pop-up's row.
+  std::vector<MenuItem> items = {{"", 41, nullptr}, {"Alpha ", 0, nullptr}};
+  for (int i = 0; i < 40; ++i) items.push_back({"-", 0, nullptr});
+  menu.items = items.data() + 1;
+  menu.item_count = 41;
+  show_at(SHOWN_X, SHOWN_Y);
+  const Bitmap& popup = menu.popup;
+  ASSERT_EQ(popup.width, 40);
+  for (int s : {36, 37, 39}) {
+    SCOPED_TRACE(s);
+    const int m = 3 + (1 + s) * 11 + 5;
+    EXPECT_EQ(popup.rows[m - 1][0], LIGHT);
+    EXPECT_EQ(popup.rows[m][0], LIGHT);
+    EXPECT_EQ(popup.rows[m - 1][1], SHADOW);
+    EXPECT_EQ(popup.rows[m][1], LIGHT);
+    EXPECT_EQ(popup.rows[m][2], s == 36 ? LIGHT : FACE);
+  }
 }
 
 TEST_F(MenuTest, PopupAllocationFailureClosesAndCanBeRetried) {

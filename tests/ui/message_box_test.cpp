@@ -9,6 +9,9 @@
 #include "platform/display.h"
 #include "platform/headless/headless.h"
 #include "platform/input.h"
+#include "platform/session.h"
+#include "support/png_read.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -55,7 +58,11 @@ class MessageBox : public testing::Test {
 
 TEST_F(MessageBox, ShowsTheThreeLinesAndWaitsFiveSeconds) {
   const uint32_t start = clock_now();
+  testing::internal::CaptureStderr();
   EXPECT_EQ(message_box(" STOP!", "Cannot open \"%s\".\nDOS ERROR #%ld.", "geo\\x.GEO", 2L), 0);
+  // The terminal gets the same text on one line.
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "STOP! Cannot open \"geo\\x.GEO\". DOS ERROR #2.\n");
   // One presented frame and 350 refreshes, 1/70 s each: 5.014 s (349 would be 5.000).
   EXPECT_EQ(clock_now() - start, 501u);
   const Bytes want = expected(" STOP!", "Cannot open \"geo\\x.GEO\".\nDOS ERROR #2.");
@@ -72,6 +79,41 @@ TEST_F(MessageBox, AWaitingKeyEndsTheWaitAndStaysQueued) {
   EXPECT_EQ(entry0(), Bytes({0, 0, 0}));
   ASSERT_TRUE(key_available());
   EXPECT_EQ(key_read(), 'q');
+}
+
+// The capture and the log line of a box show it as it looks while it waits, red behind
+// the text, under a name of its own: the frame's present that follows keeps its own.
+TEST_F(MessageBox, ItsCaptureShowsTheRedWaitUnderItsOwnName) {
+  ScratchDir dir;
+  setenv("ZOLT_VIDEO", "headless", 1);
+  setenv("ZOLT_CAPTURE", "f%03d.png", 1);
+  setenv("ZOLT_FRAMELOG", "log.txt", 1);
+  ASSERT_EQ(platform_init(), 0);
+  unsetenv("ZOLT_CAPTURE");
+  unsetenv("ZOLT_FRAMELOG");
+  set_video_mode(VIDEO_MODE_320X200);
+  ASSERT_EQ(platform_frame_begin(), 0u);
+  headless_push_key(' ');
+  message_box(" STOP!", "Too many vertex per polygon to read !!!");
+  present_frame(back);
+  platform_shutdown();
+
+  IndexedPng box, frame;
+  ASSERT_TRUE(read_png("f000-box.png", box));
+  ASSERT_TRUE(read_png("f000.png", frame));
+  EXPECT_EQ(box.indices, expected(" STOP!", "Too many vertex per polygon to read !!!"));
+  EXPECT_EQ(frame.indices, box.indices);
+  EXPECT_EQ(box.palette[0].red, 255);
+  EXPECT_EQ(box.palette[0].green, 0);
+  EXPECT_EQ(frame.palette[0].red, 0);
+  const std::string log(reinterpret_cast<const char*>(read_file("log.txt").data()),
+                        read_file("log.txt").size());
+  const size_t first_end = log.find('\n');
+  ASSERT_NE(first_end, std::string::npos);
+  EXPECT_EQ(log.substr(0, 2), "0 ");
+  EXPECT_EQ(log.substr(first_end - 12, 13), " message box\n");
+  EXPECT_EQ(log.substr(first_end + 1, 2), "0 ");
+  EXPECT_EQ(log.find("message box", first_end), std::string::npos);
 }
 
 TEST_F(MessageBox, TextIsPlainAndCutAtTheRightEdge) {

@@ -9,6 +9,7 @@
 
 #include "../render/object_files.h"
 #include "platform/crc32.h"
+#include "support/gif_read.h"
 #include "support/png_read.h"
 #include "support/scratch_dir.h"
 
@@ -110,6 +111,27 @@ TEST(ZoltRender, ReportsTheRateOfTurningFrames) {
   ASSERT_TRUE(read_png(png, p));
   EXPECT_EQ(p.palette[200].red, 255);  // the red ramp of GEM objects: (63, 6, 6)
   EXPECT_EQ(p.palette[200].green, 24);
+}
+
+TEST(ZoltRender, WritesATurntableGif) {
+  ScratchDir scratch;
+  const std::string torus = "TORUS.GEO", gif_path = "turn.gif", png = "last.png";
+  ASSERT_TRUE(write_text_file(torus.c_str(), torus_geo(24, 12)));
+  const ToolRun r = run(torus + " " + gif_path + " --yaw 30 --pitch 40 --frames 4");
+  ASSERT_EQ(r.status, 0) << r.err;
+  GifRead gif;
+  ASSERT_TRUE(read_gif(gif_path, gif));
+  ASSERT_EQ(gif.frames.size(), 4u);
+  EXPECT_EQ(gif.width, 320);
+  for (const GifFrameRead& f : gif.frames) EXPECT_EQ(f.delay_cs, 2);
+  char crc[16];
+  std::snprintf(crc, sizeof crc, "%08x",
+                crc32_compute(gif.frames[0].indices.data(), gif.frames[0].indices.size()));
+  EXPECT_STREQ(crc, "45512c20") << "the first frame is the PNG's";
+  ASSERT_EQ(run(torus + " " + png + " --yaw 39 --pitch 40").status, 0);  // three turns on
+  Picture p;
+  ASSERT_TRUE(read_png(png, p));
+  EXPECT_EQ(gif.frames[3].indices, p.indices);
 }
 
 }  // namespace

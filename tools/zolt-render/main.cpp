@@ -1,9 +1,10 @@
 // zolt-render: loads an object as the viewer does, places it in front of the camera as the
 // See Object mode does and writes one frame as a 320x200 indexed PNG with the display
 // palette. With --frames N it renders N frames, turning 3 degrees a frame, and reports the
-// frame rate; --threads N draws with N threads (default: the cores, up to 8).
+// frame rate; OUT.gif makes those frames an animated turntable at 50 frames a second.
+// --threads N draws with N threads (default: the cores, up to 8).
 //
-//   zolt-render OBJECT OUT.png [--yaw DEG] [--pitch DEG] [--distance Z]
+//   zolt-render OBJECT OUT.png|OUT.gif [--yaw DEG] [--pitch DEG] [--distance Z]
 //               [--shading lambert|gouraud|phong] [--frames N] [--threads N]
 
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include "model/object.h"
 #include "model/shading.h"
 #include "platform/display.h"
+#include "platform/gif_write.h"
 #include "platform/headless/headless.h"
 #include "platform/png_write.h"
 #include "render/render.h"
@@ -29,7 +31,7 @@
 namespace {
 
 const char* const USAGE =
-    "usage: zolt-render OBJECT OUT.png [--yaw DEG] [--pitch DEG] [--distance Z] "
+    "usage: zolt-render OBJECT OUT.png|OUT.gif [--yaw DEG] [--pitch DEG] [--distance Z] "
     "[--shading lambert|gouraud|phong] [--frames N] [--threads 1..64]\n";
 
 struct Options {
@@ -137,6 +139,17 @@ void place(Object3D& object, float distance, float yaw, float pitch) {
   current_transform = saved;
 }
 
+constexpr int TURNTABLE_DELAY_CS = 2;  // 50 frames a second, the fastest GIFs play
+
+// The turntable GIF: opened before the first frame, so that a bad name stops the tool early.
+bool open_gif(GifWriter& writer, const char* path) {
+  FILE* file = std::fopen(path, "wb");
+  if (file && gif_writer_open(&writer, file, 1, GifAspect::SQUARE) == 0) return true;
+  std::fprintf(stderr, "zolt-render: cannot write \"%s\": %s\n", path,
+               std::strerror(file ? ENOMEM : errno));
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -169,20 +182,32 @@ int main(int argc, char** argv) {
       o.distance_given ? o.distance
                        : static_cast<float>(std::max(object.bbox_size[0], object.bbox_size[1]));
 
+  const bool gif = is_gif_path(o.out);
+  GifWriter writer;
+  if (gif && !open_gif(writer, o.out)) return 1;
   const long frames = o.frames > 0 ? o.frames : 1;
-  const auto start = std::chrono::steady_clock::now();
+  double seconds = 0;  // drawing only, not the GIF's encoding
+  int status = 0;
   for (long f = 0; f < frames; ++f) {
+    const auto start = std::chrono::steady_clock::now();
     place(object, distance, o.yaw + 3.0f * static_cast<float>(f), o.pitch);
     render_prepare(context);
     render_clear(context);
     render_draw(context);
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (gif && status == 0 &&
+        gif_writer_frame(&writer, target.pixels, headless_palette(), TURNTABLE_DELAY_CS) != 0) {
+      status = 1;
+    }
   }
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-
-  int status = 0;
-  if (png_write_indexed(o.out, SCREEN_WIDTH, SCREEN_HEIGHT, target.pixels, SCREEN_WIDTH,
-                        headless_palette(), 6, 1, 1) != 0) {
+  if (gif) {
+    if (gif_writer_close(&writer) != 0 || status != 0) {
+      std::fprintf(stderr, "zolt-render: cannot write \"%s\": %s\n", o.out,
+                   std::strerror(writer.error ? writer.error : EIO));
+      status = 1;
+    }
+  } else if (png_write_indexed(o.out, SCREEN_WIDTH, SCREEN_HEIGHT, target.pixels, SCREEN_WIDTH,
+                               headless_palette(), 6, 1, 1) != 0) {
     std::fprintf(stderr, "zolt-render: cannot write \"%s\": %s\n", o.out, std::strerror(errno));
     status = 1;
   }

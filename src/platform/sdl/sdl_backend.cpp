@@ -8,9 +8,12 @@
 #include <thread>
 
 #include "platform/backend.h"
+#include "platform/gif_capture.h"
 #include "platform/input.h"
 #include "platform/pacer.h"
+#include "platform/pc_keys.h"
 #include "platform/pixel_convert.h"
+#include "platform/settings.h"
 #include "platform/view_fit.h"
 
 namespace {
@@ -20,6 +23,9 @@ constexpr int PICTURE_H = 200;
 constexpr int REFRESH_RATE = 70;
 constexpr const char* TITLE = "ZOLT";
 constexpr const char* TITLE_CAPTURED = "ZOLT - mouse captured (Ctrl+F10 releases)";
+constexpr const char* TITLE_RECORDING = "ZOLT - recording GIF (Shift+F12 stops)";
+constexpr const char* TITLE_BOTH =
+    "ZOLT - recording GIF (Shift+F12 stops) - mouse captured (Ctrl+F10 releases)";
 
 struct SdlState {
   PlatformConfig config;
@@ -35,6 +41,9 @@ struct SdlState {
   bool lut_valid = false;
   bool captured = false;
   bool fullscreen = false;
+  bool recording = false;  // the title says the window is being recorded
+  bool settled = false;    // the first frame is shown: later moves and resizes are the user's
+  bool drop_text = false;  // the next text event belongs to a Ctrl or Alt key
   uint16_t buttons = 0;
   double rel_x = 0, rel_y = 0;  // driver units not yet passed on in captured mode
   Pacer frame_pacer;
@@ -111,7 +120,7 @@ void close_display() {
   }
   sdl.renderer = nullptr;
   sdl.window = nullptr;
-  sdl.captured = sdl.fullscreen = false;
+  sdl.captured = sdl.fullscreen = sdl.recording = sdl.settled = false;
   sdl.lut_valid = false;
 }
 
@@ -128,13 +137,35 @@ SDL_Renderer* create_renderer(SDL_Window* window) {
   return r ? r : SDL_CreateRenderer(window, -1, 0);
 }
 
+void set_capture(bool on);
+
+// A place the settings remember is used while it still shows on one of the displays.
+bool on_a_display(const SDL_Rect& place) {
+  for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+    SDL_Rect bounds;
+    if (SDL_GetDisplayBounds(i, &bounds) == 0 && SDL_HasIntersection(&place, &bounds)) return true;
+  }
+  return false;
+}
+
 // A window that cannot open ends the run through its normal path, after saying why.
 void open_display() {
   if (!sdl.video || sdl.window) return;
-  int scale = sdl.config.scale;
-  sdl.window =
-      SDL_CreateWindow(TITLE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, PICTURE_W * scale,
-                       240 * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  const PlatformConfig& c = sdl.config;
+  SDL_Rect place{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, PICTURE_W * c.scale,
+                 240 * c.scale};
+  if (c.window_width > 0 && c.window_height > 0) {
+    place.w = c.window_width;
+    place.h = c.window_height;
+  }
+  if (c.window_placed && on_a_display(SDL_Rect{c.window_x, c.window_y, place.w, place.h})) {
+    place.x = c.window_x;
+    place.y = c.window_y;
+  }
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (c.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  sdl.window = SDL_CreateWindow(TITLE, place.x, place.y, place.w, place.h, flags);
+  sdl.fullscreen = c.fullscreen;
   if (sdl.window) sdl.renderer = create_renderer(sdl.window);
   if (sdl.renderer) {
     sdl.picture = SDL_CreateTexture(sdl.renderer, SDL_PIXELFORMAT_ARGB8888,
@@ -151,6 +182,7 @@ void open_display() {
   SDL_SetRenderDrawColor(sdl.renderer, 0, 0, 0, 255);
   SDL_RenderClear(sdl.renderer);
   SDL_RenderPresent(sdl.renderer);
+  if (c.mouse_capture) set_capture(true);
 }
 
 // The sharp filter's intermediate picture: 320x200 enlarged by whole factors.
@@ -197,8 +229,12 @@ void draw() {
   SDL_RenderPresent(sdl.renderer);
 }
 
+bool palette_changed() {
+  return !sdl.lut_valid || sdl.lut_version != display_palette_version();
+}
+
 void upload_picture() {
-  if (!sdl.lut_valid || sdl.lut_version != display_palette_version()) {
+  if (palette_changed()) {
     pixel_build_lut(display_palette(), sdl.lut);
     sdl.lut_version = display_palette_version();
     sdl.lut_valid = true;
@@ -213,19 +249,30 @@ void upload_picture() {
 
 void pump();
 
+void update_title();
+
 void present() {
   if (!sdl.picture) return;
   upload_picture();
   draw();
   pump();
+  if (sdl.recording != gif_capture_recording()) update_title();
+  sdl.settled = true;
 }
 
 void frame_done() {
   if (sdl.config.fps > 0) sleep_ns(pacer_step(&sdl.frame_pacer, now_ns(), sdl.config.fps));
 }
 
+// A palette entry changes the colour of its pixels at once on a VGA: the picture on
+// screen is shown again through the new palette by the next refresh, with no present
+// (the message box turns its background red this way while it waits).
 void retrace_wait() {
   pump();
+  if (sdl.picture && palette_changed()) {
+    upload_picture();
+    draw();
+  }
   sleep_ns(pacer_step(&sdl.retrace_pacer, now_ns(), REFRESH_RATE));
   pump();
 }
@@ -236,12 +283,21 @@ void window_size(int* w, int* h) {
   if (sdl.window) SDL_GetWindowSize(sdl.window, w, h);
 }
 
+// "ZOLT", and what the window is doing with the mouse and the recorder.
+void update_title() {
+  sdl.recording = gif_capture_recording();
+  const char* title = sdl.recording ? (sdl.captured ? TITLE_BOTH : TITLE_RECORDING)
+                                    : (sdl.captured ? TITLE_CAPTURED : TITLE);
+  if (sdl.window) SDL_SetWindowTitle(sdl.window, title);
+}
+
 void set_capture(bool on) {
   if (!sdl.window) return;
   sdl.captured = on && SDL_SetRelativeMouseMode(SDL_TRUE) == 0;
   if (!sdl.captured) SDL_SetRelativeMouseMode(SDL_FALSE);
   SDL_SetWindowGrab(sdl.window, sdl.captured ? SDL_TRUE : SDL_FALSE);
-  SDL_SetWindowTitle(sdl.window, sdl.captured ? TITLE_CAPTURED : TITLE);
+  update_title();
+  if (sdl.settled) settings_set_mouse_capture(sdl.captured);  // the user's, not the start's
   sdl.rel_x = sdl.rel_y = 0;
 }
 
@@ -249,6 +305,17 @@ void toggle_fullscreen() {
   if (!sdl.window) return;
   sdl.fullscreen = !sdl.fullscreen;
   SDL_SetWindowFullscreen(sdl.window, sdl.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  settings_set_fullscreen(sdl.fullscreen);
+}
+
+// A window the user moved or resized is remembered; the fullscreen one is not the window.
+void note_window_change() {
+  if (!sdl.window || !sdl.settled || sdl.fullscreen) return;
+  int x, y, w, h;
+  SDL_GetWindowPosition(sdl.window, &x, &y);
+  SDL_GetWindowSize(sdl.window, &w, &h);
+  settings_set_window_position(x, y);
+  settings_set_window_size(w, h);
 }
 
 // The keys the window keeps for itself; true when the key was one of them.
@@ -257,74 +324,91 @@ bool handle_window_key(const SDL_KeyboardEvent& key) {
   bool ctrl = (key.keysym.mod & KMOD_CTRL) != 0;
   bool alt = (key.keysym.mod & KMOD_ALT) != 0;
   bool enter = k == SDLK_RETURN || k == SDLK_KP_ENTER;
-  bool screenshot = k == SDLK_F12 || (ctrl && k == SDLK_F5);
+  bool shift = (key.keysym.mod & KMOD_SHIFT) != 0;
+  // Linux desktops keep Ctrl+Alt+F5 for their text consoles: Shift+F12 records there.
+  bool record = (ctrl && alt && k == SDLK_F5) || (shift && k == SDLK_F12);
+  bool screenshot = (k == SDLK_F12 && !record) || (ctrl && !alt && k == SDLK_F5);
   bool fullscreen = k == SDLK_F11 || (alt && enter);
   bool capture = ctrl && k == SDLK_F10;
-  if (!screenshot && !fullscreen && !capture) return false;
+  if (!screenshot && !record && !fullscreen && !capture) return false;
   if (key.repeat) return true;
   if (screenshot) session_screenshot();
+  if (record) {
+    gif_capture_toggle(now_ns());
+    update_title();
+  }
   if (fullscreen) toggle_fullscreen();
   if (capture) set_capture(!sdl.captured);
   return true;
 }
 
-// Keys without a character reach the program as 0 and their PC scan code.
-int scan_code(SDL_Keycode k) {
-  switch (k) {
-    case SDLK_UP:
-      return 72;
-    case SDLK_LEFT:
-      return 75;
-    case SDLK_RIGHT:
-      return 77;
-    case SDLK_DOWN:
-      return 80;
-    case SDLK_HOME:
-      return 71;
-    case SDLK_END:
-      return 79;
-    case SDLK_PAGEUP:
-      return 73;
-    case SDLK_PAGEDOWN:
-      return 81;
-    case SDLK_INSERT:
-      return 82;
-    case SDLK_DELETE:
-      return 83;
-    default:
-      break;
-  }
-  if (k >= SDLK_F1 && k <= SDLK_F10) return 59 + static_cast<int>(k - SDLK_F1);
-  return 0;
-}
-
-// Keys with a control character; printable characters come as text events.
-int control_code(SDL_Keycode k) {
+// The portable name of a key (pc_keys.h); 0 for keys the program never sees.
+int pc_key(SDL_Keycode k) {
+  if ((k >= SDLK_a && k <= SDLK_z) || (k >= SDLK_0 && k <= SDLK_9)) return static_cast<int>(k);
+  if (k >= SDLK_F1 && k <= SDLK_F10) return PCKEY_F1 + static_cast<int>(k - SDLK_F1);
   switch (k) {
     case SDLK_ESCAPE:
-      return 27;
     case SDLK_RETURN:
-    case SDLK_KP_ENTER:
-      return 13;
     case SDLK_BACKSPACE:
-      return 8;
     case SDLK_TAB:
-      return 9;
+      return static_cast<int>(k);  // SDL names them by their character
+    case SDLK_KP_ENTER:
+      return SDLK_RETURN;
+    case SDLK_UP:
+      return PCKEY_UP;
+    case SDLK_LEFT:
+      return PCKEY_LEFT;
+    case SDLK_RIGHT:
+      return PCKEY_RIGHT;
+    case SDLK_DOWN:
+      return PCKEY_DOWN;
+    case SDLK_HOME:
+      return PCKEY_HOME;
+    case SDLK_END:
+      return PCKEY_END;
+    case SDLK_PAGEUP:
+      return PCKEY_PAGE_UP;
+    case SDLK_PAGEDOWN:
+      return PCKEY_PAGE_DOWN;
+    case SDLK_INSERT:
+      return PCKEY_INSERT;
+    case SDLK_DELETE:
+      return PCKEY_DELETE;
     default:
       return 0;
   }
 }
 
-void on_key(const SDL_KeyboardEvent& key) {
-  if (handle_window_key(key)) return;
-  if (int code = control_code(key.keysym.sym))
-    input_feed_key(code);
-  else if (int scan = scan_code(key.keysym.sym))
-    input_feed_extended(scan);
+// AltGr (reported as the mode key) types characters; it is not the PC's Alt.
+unsigned pc_modifiers(Uint16 mod) {
+  unsigned m = 0;
+  if (mod & KMOD_SHIFT) m |= PCKEY_SHIFT;
+  if (mod & KMOD_CTRL) m |= PCKEY_CTRL;
+  if ((mod & KMOD_ALT) && !(mod & KMOD_MODE)) m |= PCKEY_ALT;
+  return m;
 }
 
-// Characters as typed; only ASCII has the same code on the DOS console.
+void on_key(const SDL_KeyboardEvent& key) {
+  if (handle_window_key(key)) return;
+  unsigned modifiers = pc_modifiers(key.keysym.mod);
+  // With Ctrl or Alt held the key's own code replaces the text the window may still type
+  // for it (Alt+X would otherwise arrive as a plain 'x').
+  sdl.drop_text = (modifiers & (PCKEY_CTRL | PCKEY_ALT)) != 0;
+  PcKeyCode code = pc_key_code(pc_key(key.keysym.sym), modifiers);
+  if (!code.code) return;
+  if (code.extended)
+    input_feed_extended(code.code);
+  else
+    input_feed_key(code.code);
+}
+
+// Characters as typed; only ASCII has the same code on the DOS console. The text of a
+// key pressed with Ctrl or Alt follows its key event and is left out.
 void on_text(const char* text) {
+  if (sdl.drop_text) {
+    sdl.drop_text = false;
+    return;
+  }
   for (const char* p = text; *p; ++p) {
     unsigned char c = static_cast<unsigned char>(*p);
     if (c >= 32 && c < 127) input_feed_key(c);
@@ -374,6 +458,10 @@ void on_window(const SDL_WindowEvent& w) {
     case SDL_WINDOWEVENT_SIZE_CHANGED:
       draw();
       break;
+    case SDL_WINDOWEVENT_RESIZED:
+    case SDL_WINDOWEVENT_MOVED:
+      note_window_change();
+      break;
     default:
       break;
   }
@@ -381,6 +469,7 @@ void on_window(const SDL_WindowEvent& w) {
 
 void pump() {
   if (!sdl.video) return;
+  settings_flush(false);
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
@@ -402,6 +491,11 @@ void pump() {
         break;
       case SDL_WINDOWEVENT:
         on_window(e.window);
+        break;
+      case SDL_DROPFILE:
+      case SDL_DROPTEXT:  // SDL hands over the text; only files mean something here
+        if (e.drop.file && e.type == SDL_DROPFILE) input_feed_drop(e.drop.file);
+        SDL_free(e.drop.file);
         break;
       default:
         break;

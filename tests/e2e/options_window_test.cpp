@@ -1,0 +1,96 @@
+// The real window under Xvfb, driven by xdotool: Shift+F12 records a GIF (the title says so
+// while it records), and Alt+Enter is remembered in the settings file.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "app/viewer_run.h"
+#include "support/gif_read.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool have(const char* program) {
+  return std::system(("command -v " + std::string(program) + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+int shell(const std::string& command) {
+  return std::system(command.c_str());
+}
+
+std::string output_of(const std::string& command) {
+  std::string text;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    std::array<char, 256> buffer;
+    size_t got;
+    while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+      text.append(buffer.data(), got);
+    pclose(pipe);
+  }
+  return text;
+}
+
+void pause_ms(int ms) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+TEST(OptionsWindow, RecordsAGifAndRemembersFullscreen) {
+  if (!have("Xvfb") || !have("xdotool")) GTEST_SKIP() << "Xvfb or xdotool missing";
+  const std::string dir = copy_run_dir("window_options");
+  const std::string display = ":" + std::to_string(600 + ::getpid() % 300);
+  ASSERT_EQ(shell("Xvfb " + display + " -screen 0 960x720x24 -nolisten tcp >/dev/null 2>&1 & " +
+                  "echo $! > " + dir + "/xvfb.pid"),
+            0);
+  pause_ms(1500);
+  const std::string env = "DISPLAY=" + display + " ZOLT_VIDEO=sdl XDG_CONFIG_HOME=" + dir +
+                          "/config" + " ZOLT_SCREENSHOTS=" + dir + "/shots ZOLT_FRAMES=5000 ";
+  shell("cd " + dir + " && " + env + std::string(ZOLT_BINARY_DIR) +
+        "/bin/zolt --no-demo > viewer.log 2>&1 & echo $! > " + dir + "/zolt.pid");
+  const std::string xdo = "DISPLAY=" + display + " xdotool ";
+  const bool found = shell(xdo + "search --sync --name '^ZOLT' > " + dir + "/window.id") == 0;
+  std::string title_recording, title_after;
+  if (found) {
+    const std::string window = " $(head -1 " + dir + "/window.id)";
+    pause_ms(800);
+    shell(xdo + "mousemove 600 300 key shift+F12");  // off the centre: the object turns
+    pause_ms(500);
+    title_recording = output_of(xdo + "getwindowname" + window);
+    pause_ms(1500);
+    shell(xdo + "key shift+F12");
+    pause_ms(800);
+    title_after = output_of(xdo + "getwindowname" + window);
+    shell(xdo + "key alt+Return");
+    pause_ms(800);
+    shell(xdo + "key Escape");
+  }
+  pause_ms(1000);
+  shell("kill $(cat " + dir + "/zolt.pid) $(cat " + dir + "/xvfb.pid) 2>/dev/null");
+  const std::string log = read_file(dir + "/viewer.log");
+  ASSERT_TRUE(found) << log;
+  EXPECT_EQ(title_recording, "ZOLT - recording GIF (Shift+F12 stops)\n");
+  EXPECT_EQ(title_after, "ZOLT\n");
+  EXPECT_NE(log.find("GIF saved: " + dir + "/shots/zolt_0000.gif ("), std::string::npos) << log;
+
+  GifRead gif;
+  ASSERT_TRUE(read_gif(dir + "/shots/zolt_0000.gif", gif)) << log;
+  EXPECT_EQ(gif.width, 640);
+  EXPECT_EQ(gif.height, 400);
+  EXPECT_GT(gif.frames.size(), 20u) << "about 50 frames a second for 1.5 s or more";
+  for (const GifFrameRead& frame : gif.frames) EXPECT_GE(frame.delay_cs, 2);
+  EXPECT_NE(gif.frames.front().indices, gif.frames.back().indices) << "the object turned";
+
+  const std::string settings = read_file(dir + "/config/zolt/zolt.conf");
+  EXPECT_NE(settings.find("[display]\nfullscreen = true\n"), std::string::npos) << settings;
+  fs::remove_all(dir);
+}
+
+}  // namespace
