@@ -58,7 +58,7 @@ void project_clip_polygon(RenderContext& context, ClipPolygon& polygon);
 
 // Where the frame pass starts to share its work with the worker pool, and how finely it
 // cuts it: below these sizes the hand-over costs more than it saves. Tests shrink them to
-// reach the boundaries between chunks, batches and bands with small objects.
+// reach the boundaries between chunks and bands with small objects.
 struct RenderSplit {
   int64_t chunked_pass_min;   // vertices + polygons of the frame
   int32_t vertex_chunk;       // vertices

@@ -2,7 +2,7 @@
 // The renderer's worker threads: a small fixed pool, started once, that shares out the
 // items of one job at a time. The calling thread works on the job too, and the job is done
 // when all of its items are: a worker that the system has not yet woken simply misses the
-// job, so a busy machine slows the frame down to one thread at worst, never below it.
+// job instead of holding it up.
 // Running a job allocates nothing and creates no thread; between the jobs of one frame the
 // workers spin briefly, then sleep until the next job.
 
