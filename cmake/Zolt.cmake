@@ -56,8 +56,10 @@ function(zolt_test name)
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "ZOLT_VIDEO=headless;XDG_DATA_HOME=${CMAKE_BINARY_DIR}/no-user-data"
-    ${labels})
+    # One value a property: the discovered tests' properties are a flat list, so a value
+    # holding a semicolon would be cut in two.
+    PROPERTIES ENVIRONMENT "ZOLT_VIDEO=headless"
+    ENVIRONMENT_MODIFICATION "XDG_DATA_HOME=set:${CMAKE_BINARY_DIR}/no-user-data" ${labels})
 endfunction()
 
 # zolt_bench(NAME SOURCES... DEPENDS libs...): a Google Benchmark program run by `make bench`.
