@@ -5,6 +5,12 @@ BUILD_TYPE ?= RelWithDebInfo
 ifeq ($(SANITIZE),1)
 BUILD ?= build-san
 CMAKE_FLAGS += -DZOLT_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+else ifeq ($(TSAN),1)
+# ThreadSanitizer: the renderer's tests, the identity of frames on any number of threads
+# among them, which are the code that runs on more than one thread.
+BUILD ?= build-tsan
+CMAKE_FLAGS += -DZOLT_TSAN=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+CTEST_ARGS += -L render
 else
 BUILD ?= build
 CMAKE_FLAGS += -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
@@ -82,4 +88,4 @@ format-check:
 	clang-format --dry-run --Werror $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf build build-san build-fuzz
+	rm -rf build build-san build-tsan build-fuzz

@@ -12,6 +12,10 @@ if(ZOLT_SANITIZE)
   list(APPEND ZOLT_COMMON_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
+if(ZOLT_TSAN)
+  list(APPEND ZOLT_COMMON_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
 # The fuzz build instruments every library for coverage and checks memory and undefined
 # behaviour everywhere; the fuzz targets themselves link the fuzzer's driver.
 if(ZOLT_FUZZ)
@@ -35,8 +39,9 @@ endfunction()
 # zolt_test(NAME SOURCES... DEPENDS libs...): a GoogleTest program registered with CTest.
 # Tests run in their own build folder; ZOLT_TEST_DATA points at tests/data in the source tree.
 # XDG_DATA_HOME points at a folder that is never made, so no user's data joins a test's.
+# LABELS: CTest labels of its tests (make test TSAN=1 runs those labelled render).
 function(zolt_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
@@ -45,9 +50,16 @@ function(zolt_test name)
     ZOLT_RUN_DIR="${ZOLT_RUN_DIR}"
     ZOLT_BINARY_DIR="${CMAKE_BINARY_DIR}")
   include(GoogleTest)
+  set(labels "")
+  if(ARG_LABELS)
+    set(labels LABELS "${ARG_LABELS}")
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "ZOLT_VIDEO=headless;XDG_DATA_HOME=${CMAKE_BINARY_DIR}/no-user-data")
+    # One value a property: the discovered tests' properties are a flat list, so a value
+    # holding a semicolon would be cut in two.
+    PROPERTIES ENVIRONMENT "ZOLT_VIDEO=headless"
+    ENVIRONMENT_MODIFICATION "XDG_DATA_HOME=set:${CMAKE_BINARY_DIR}/no-user-data" ${labels})
 endfunction()
 
 # zolt_bench(NAME SOURCES... DEPENDS libs...): a Google Benchmark program run by `make bench`.

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/recorder.h"
@@ -25,8 +26,10 @@
 #include "model/loader.h"
 #include "model/object.h"
 #include "model/shading.h"
+#include "platform/crc32.h"
 #include "platform/mem.h"
 #include "render/render.h"
+#include "render/render_internal.h"
 
 namespace {
 
@@ -61,15 +64,29 @@ bool object_is_empty(const Object3D& o) {
          o.rotated_normals == nullptr && o.clip_codes == nullptr && o.screen_points == nullptr;
 }
 
+// The draw list and the picture of one frame, to compare a frame drawn two ways.
+struct FrameRecord {
+  uint32_t picture;
+  std::vector<std::pair<int32_t, const Polygon*>> list;
+  bool operator==(const FrameRecord&) const = default;
+};
+
+// The whole frame pass on the calling thread, and the pass on four threads cut so finely
+// that even a small object is drawn in many chunks and bands.
+constexpr RenderSplit ONE_THREAD = {INT64_MAX, 1, 1, INT32_MAX, 2, INT32_MAX, 64, 8};
+constexpr RenderSplit FINE_THREADS = {0, 7, 5, 16, 8, 0, 64, 3};
+
 // A loaded object drawn as the viewer draws it: from in front, close up and from inside,
-// once in each shading mode, into a picture of the screen's size.
-void render_object(Object3D& object) {
+// once in each shading mode, into a picture of the screen's size; each frame on one thread
+// and on four, which must give the same frame. Returns null, or the broken promise.
+const char* render_object(Object3D& object) {
   static uint8_t pixels[320 * 200];
   static uint8_t* rows[200];
   static bool ready = false;
   if (!ready) {
     trig_tables_init();
     for (int y = 0; y < 200; ++y) rows[y] = pixels + 320 * y;
+    render_set_threads(4);
     ready = true;
   }
   Bitmap target;
@@ -82,7 +99,7 @@ void render_object(Object3D& object) {
   render_init(context);
   render_set_viewport(context, 320, 200);
   context.target = &target;
-  if (render_attach(context, object) != 0) return;
+  if (render_attach(context, object) != 0) return nullptr;
   const float distance = float(std::max(object.bbox_size[0], object.bbox_size[1]));
   const struct {
     float distance, yaw, pitch;
@@ -93,22 +110,37 @@ void render_object(Object3D& object) {
   Transform* saved = current_transform;
   current_transform = &transform_stack[0];
   transform_identity();
-  for (const auto& pose : poses) {
-    object_clear_flags(object, uint16_t(~POLY_SHADING_MASK));
-    object_set_flags(object, pose.shading);
-    current_transform = &object.transform;
-    transform_identity();
-    transform_translate(0.0f, 0.0f, pose.distance);
-    transform_rotate(pose.yaw, 'y');
-    transform_rotate(pose.pitch, 'x');
-    current_transform = &transform_stack[0];
-    render_prepare(context);
-    render_clear(context);
-    render_draw(context);
+  const char* fault = nullptr;
+  static std::vector<FrameRecord> single, threaded;
+  for (const RenderSplit& split : {ONE_THREAD, FINE_THREADS}) {
+    render_split = split;
+    std::vector<FrameRecord>& frames = split.chunked_pass_min == 0 ? threaded : single;
+    frames.clear();
+    for (const auto& pose : poses) {
+      object_clear_flags(object, uint16_t(~POLY_SHADING_MASK));
+      object_set_flags(object, pose.shading);
+      current_transform = &object.transform;
+      transform_identity();
+      transform_translate(0.0f, 0.0f, pose.distance);
+      transform_rotate(pose.yaw, 'y');
+      transform_rotate(pose.pitch, 'x');
+      current_transform = &transform_stack[0];
+      render_prepare(context);
+      render_clear(context);
+      render_draw(context);
+      FrameRecord frame{crc32_compute(pixels, sizeof pixels), {}};
+      for (int32_t i = 0; i < context.draw_count; ++i) {
+        frame.list.emplace_back(context.draw_list[i].depth, context.draw_list[i].polygon);
+      }
+      frames.push_back(std::move(frame));
+    }
   }
+  render_split = RENDER_SPLIT_DEFAULT;
+  if (single != threaded) fault = "frames drawn on four threads differ from one thread's";
   current_transform = saved;
   render_detach(context, object);
   render_release(context);
+  return fault;
 }
 
 using ObjectLoader = int (*)(Object3D&, const char*, int32_t*);
@@ -125,7 +157,7 @@ const char* replay_object(ObjectLoader loader, const char* path, bool magic_chec
     if (!object_indices_valid(object)) fault = "loaded object has indices out of range";
     if (object.vertex_count <= 0 || object.polygon_count <= 0) fault = "loaded object is empty";
     if (splits < 0) fault = "split count not written";
-    if (fault == nullptr) render_object(object);
+    if (fault == nullptr) fault = render_object(object);
   } else if (*result == LOAD_BAD_MAGIC && !magic_checked) {
     fault = "GEM loader reported a bad magic";
   } else if (*result < LOAD_MALFORMED || *result > LOAD_OK) {

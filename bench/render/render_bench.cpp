@@ -3,15 +3,23 @@
 // clearing one 64,000-byte picture and copying it once (memset + memcpy). The counter
 // "vs_frame_copy" is the frame's time over the floor's; "ns_per_polygon" shows how the cost
 // grows with the polygon count. The depth sort is also timed alone against std::sort.
+//
+// frame_pass_threads draws tori of 200 to 130,000 triangles with 1, 2, 4 and 8 threads;
+// "speedup" is the one-thread time of the same frames, drawn in turn with the threaded
+// ones in the same run, over the threaded time. With OSMesa at hand, the one-thread rows
+// also draw the same mesh with the same turning view through Mesa's llvmpipe on one
+// thread: "llvmpipe_over_zolt" is its time over ZOLT's.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 #include "gfx2d/bitmap.h"
+#include "llvmpipe.h"
 #include "math3d/transform.h"
 #include "math3d/trig.h"
 #include "model/geometry.h"
@@ -24,12 +32,14 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A torus of around x across quads, prepared as a loader leaves an object.
-void make_torus(Object3D& object, int around, int across) {
+// A torus of around x across quads (or twice as many triangles), prepared as a loader
+// leaves an object.
+void make_torus(Object3D& object, int around, int across, bool triangles = false) {
   object_reset(object);
   const int vertices = around * across;
+  const int polygons = triangles ? 2 * vertices : vertices;
   object_reserve_vertices(object, static_cast<uint16_t>(vertices));
-  object_reserve_polygons(object, static_cast<uint16_t>(vertices));
+  object_reserve_polygons(object, static_cast<uint16_t>(polygons));
   std::vector<Vec3d> points;
   for (int i = 0; i < around; ++i) {
     for (int j = 0; j < across; ++j) {
@@ -38,20 +48,29 @@ void make_torus(Object3D& object, int around, int across) {
       points.push_back({r * std::cos(a), std::sin(b), r * std::sin(a)});
     }
   }
+  int32_t count = 0;
+  auto add = [&](std::initializer_list<int> corners, int colour) {
+    Polygon& p = object.polygons[count++];
+    p = Polygon{};
+    p.object = &object;
+    for (int c : corners) p.indices[p.vertex_count++] = static_cast<uint16_t>(c);
+    p.colour = static_cast<int16_t>(1 + colour % 15);
+  };
   for (int i = 0; i < around; ++i) {
     for (int j = 0; j < across; ++j) {
-      Polygon& p = object.polygons[i * across + j];
-      p = Polygon{};
-      p.object = &object;
       const int i1 = (i + 1) % around, j1 = (j + 1) % across;
-      const int corners[4] = {i * across + j, i * across + j1, i1 * across + j1, i1 * across + j};
-      for (int c : corners) p.indices[p.vertex_count++] = static_cast<uint16_t>(c);
-      p.colour = static_cast<int16_t>(1 + (i + j) % 15);
+      const int a = i * across + j, b = i * across + j1, c = i1 * across + j1, d = i1 * across + j;
+      if (triangles) {
+        add({a, b, c}, i + j);
+        add({a, c, d}, i + j + 1);
+      } else {
+        add({a, b, c, d}, i + j);
+      }
     }
   }
   object.vertex_count = vertices;
-  object.polygon_count = vertices;
-  object.last_polygon = object.polygons + vertices;
+  object.polygon_count = polygons;
+  object.last_polygon = object.polygons + polygons;
   split_bad_polygons(object, points.data(), true);
   compute_normals(object, points.data());
   object_compute_bounds(object);
@@ -125,6 +144,157 @@ void sizes(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(frame_pass)->Apply(sizes)->Unit(benchmark::kMicrosecond);
+
+// Tori of `polygons` triangles in all and the frames they turn through. An object holds at
+// most 65,535 polygons, so 130,000 are two tori side by side.
+struct TurningTori {
+  RenderContext& context;
+  Object3D objects[2]{};
+  int count = 1;
+  Bitmap target{};
+  float distance = 0, yaw = 0;
+
+  TurningTori(RenderContext& c, int64_t polygons, uint16_t mode) : context(c) {
+    // around x across vertices, twice as many triangles
+    const struct {
+      int64_t polygons;
+      int tori, around, across;
+    } shapes[] = {{200, 1, 10, 10},
+                  {2000, 1, 40, 25},
+                  {20000, 1, 200, 50},
+                  {60000, 1, 300, 100},
+                  {130000, 2, 325, 100}};
+    int around = 10, across = 10;
+    for (const auto& shape : shapes) {
+      if (shape.polygons == polygons) {
+        count = shape.tori;
+        around = shape.around;
+        across = shape.across;
+      }
+    }
+    trig_tables_init();
+    render_init(context);
+    bitmap_alloc(target, 320, 200, 8, nullptr);
+    render_set_viewport(context, 320, 200);
+    context.target = &target;
+    render_use_ramps16(context);
+    for (int i = 0; i < count; ++i) {
+      make_torus(objects[i], around, across, true);
+      if (mode) object_set_flags(objects[i], mode);
+      render_attach(context, objects[i]);
+    }
+    distance = static_cast<float>(std::max(objects[0].bbox_size[0], objects[0].bbox_size[1])) *
+               static_cast<float>(count);
+  }
+  ~TurningTori() {
+    for (int i = 0; i < count; ++i) {
+      render_detach(context, objects[i]);
+      object_free(&objects[i]);
+    }
+    render_release(context);
+    bitmap_free(&target);
+  }
+  int32_t polygons() const {
+    int32_t n = 0;
+    for (int i = 0; i < count; ++i) n += objects[i].polygon_count;
+    return n;
+  }
+  // Turns the tori 3 degrees on.
+  void turn() {
+    for (int i = 0; i < count; ++i) {
+      const float side = count == 1 ? 0.0f : (i == 0 ? -0.3f : 0.3f) * distance;
+      Transform* saved = current_transform;
+      current_transform = &objects[i].transform;
+      transform_identity();
+      transform_translate(side, 0, distance);
+      transform_rotate(yaw, 'y');
+      transform_rotate(30.0f, 'x');
+      current_transform = saved;
+    }
+    yaw += 3.0f;
+  }
+  void frame() {
+    turn();
+    render_prepare(context);
+    render_clear(context);
+    render_draw(context);
+    benchmark::DoNotOptimize(target.pixels);
+  }
+};
+
+double seconds_since(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The whole frame pass on the calling thread (the pool stays started but idle).
+constexpr RenderSplit ONE_THREAD = {INT64_MAX, 1, 1, INT32_MAX, 2, INT32_MAX, 64, 8};
+constexpr int FRAMES_A_ROUND = 8;
+
+// Each iteration draws a round of frames with the threads, then the same frames on one
+// thread, so that both see the same machine; the time is the threaded round's.
+void frame_pass_threads(benchmark::State& state) {
+  const int64_t polygons = state.range(0);
+  const auto mode = static_cast<uint16_t>(state.range(1));
+  const int threads = static_cast<int>(state.range(2));
+  static RenderContext context;
+  TurningTori tori(context, polygons, mode);
+  render_set_threads(threads);
+  double threaded = 0, single = 0;
+  int64_t rounds = 0;
+  auto draw_round = [&](const RenderSplit& split, float yaw) {
+    render_split = split;
+    tori.yaw = yaw;
+    const auto start = Clock::now();
+    for (int f = 0; f < FRAMES_A_ROUND; ++f) tori.frame();
+    return seconds_since(start);
+  };
+  for (auto _ : state) {
+    // The second drawing of the same frames finds warmer caches: the two take turns.
+    const float yaw = tori.yaw;
+    double round;
+    if (rounds % 2 == 0) {
+      round = draw_round(RENDER_SPLIT_DEFAULT, yaw);
+      single += draw_round(ONE_THREAD, yaw);
+    } else {
+      single += draw_round(ONE_THREAD, yaw);
+      round = draw_round(RENDER_SPLIT_DEFAULT, yaw);
+    }
+    threaded += round;
+    state.SetIterationTime(round / FRAMES_A_ROUND);
+    ++rounds;
+  }
+  render_split = RENDER_SPLIT_DEFAULT;
+  const double frames = static_cast<double>(rounds) * FRAMES_A_ROUND;
+  state.counters["polygons"] = tori.polygons();
+  state.counters["drawn"] = context.draw_count;
+  state.counters["speedup"] = threaded > 0 ? single / threaded : 0;
+  state.counters["ns_per_polygon"] = threaded * 1e9 / (frames * tori.polygons());
+  if (threads == 1) {
+    if (LlvmpipeScene* gl = llvmpipe_open(tori.objects, tori.count, mode != SHADING_LAMBERT)) {
+      tori.yaw = 0;
+      const auto start = Clock::now();
+      for (int64_t i = 0; i < rounds * FRAMES_A_ROUND; ++i) {
+        tori.turn();
+        for (int k = 0; k < tori.count; ++k) llvmpipe_draw(gl, k, tori.objects[k].transform.matrix);
+        llvmpipe_finish(gl);
+      }
+      state.counters["llvmpipe_over_zolt"] = single > 0 ? seconds_since(start) / single : 0;
+      llvmpipe_close(gl);
+    }
+  }
+  render_set_threads(1);
+}
+
+void thread_sizes(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"polygons", "shading", "threads"});
+  for (int64_t polygons : {200, 2000, 20000, 60000, 130000}) {
+    for (int mode : {SHADING_LAMBERT, SHADING_GOURAUD, SHADING_PHONG}) {
+      for (int threads : {1, 2, 4, 8}) b->Args({polygons, mode, threads});
+    }
+  }
+}
+
+BENCHMARK(frame_pass_threads)->Apply(thread_sizes)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // The depth sort alone on the draw list of a turned torus, against std::sort of the same
 // entries ("vs_std_sort"); its own partitioning is what fixes the order of equal depths.

@@ -39,6 +39,8 @@ const ValueOption VALUE_OPTIONS[] = {
      "scripted input, one event a line: 'FRAME mouse BUTTONS X Y' or 'FRAME key CODE'  "
      "[ZOLT_INPUT]"},
     {"--frames", "N", "Running", "end the run after N frames [ZOLT_FRAMES]"},
+    {"--threads", "N", "Running",
+     "threads that draw each frame, 1 to 64 (default: the cores, at most 8) [ZOLT_THREADS]"},
     {"--screenshots", "DIR", "Recording",
      "folder for screenshots and GIFs (default ~/Pictures/zolt) [ZOLT_SCREENSHOTS]"},
     {"--capture", "PATTERN", "Recording",

@@ -89,6 +89,9 @@ bool set_capture_every(PlatformConfig* c, const char* v) {
   c->capture_every = static_cast<uint32_t>(n);
   return true;
 }
+bool set_threads(PlatformConfig* c, const char* v) {
+  return whole(v, 1, 64, &c->threads);
+}
 bool set_gif_scale(PlatformConfig* c, const char* v) {
   return whole(v, 1, 8, &c->gif_scale);
 }
@@ -133,6 +136,7 @@ const Setting SETTINGS[] = {
     {"ZOLT_FRAMES", "--frames", "a whole number from 0 to 4294967295", set_frames},
     {"ZOLT_CAPTURE_EVERY", "--capture-every", "a whole number from 1 to 4294967295",
      set_capture_every},
+    {"ZOLT_THREADS", "--threads", "a whole number from 1 to 64", set_threads},
     {"ZOLT_GIF_SCALE", "--gif-scale", "a whole number from 1 to 8", set_gif_scale},
     {"ZOLT_GIF_ASPECT", "--gif-aspect", "16:10 (square pixels) or 4:3 (as the window shows)",
      set_gif_aspect},
@@ -143,8 +147,8 @@ const Setting SETTINGS[] = {
      "a file pattern with one frame number (%d, %5d or %05d; %% for a percent sign), "
      "or one file ending in .gif",
      set_capture},
-    // A setting added here (ZOLT_THREADS, --threads) gets its option by a line in the
-    // command line's table of value options (app/options.cpp).
+    // A setting added here gets its option by a line in the command line's table of value
+    // options (app/options.cpp).
 };
 
 int apply(const Setting& s, PlatformConfig* config, const char* name, const char* value,

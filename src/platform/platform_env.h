@@ -29,6 +29,7 @@ struct PlatformConfig {
   bool frame_limit = false;    // ZOLT_FRAMES given
   uint32_t frames = 0;         // frames to run when frame_limit
   uint32_t capture_every = 1;
+  int threads = 0;  // threads that draw each frame; 0 = the renderer's default
   int gif_scale = 2;
   GifAspect gif_aspect = GifAspect::SQUARE;
   // The texts point into the environment, the command line or the settings file; their

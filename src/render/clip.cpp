@@ -13,12 +13,9 @@
 
 ClipWindow clip_window;
 ClipPolygon clip_buffer;
+ClipScratch clip_scratch;
 
 namespace {
-
-ClipVertex pool[MAX_CLIP_VERTICES];
-const ClipVertex* list_a[MAX_CLIP_VERTICES];
-const ClipVertex* list_b[MAX_CLIP_VERTICES];
 
 int32_t to_i32(double value) {
   // Results lie between the two end points; the clamp only guards the conversion.
@@ -99,7 +96,7 @@ void cut(ClipVertex& n, int plane, const ClipVertex& p, const ClipVertex& c, uin
 
 // One pass of the polygon in `in` against one plane into `out`; returns the new count.
 int clip_plane(int plane, const ClipVertex* const* in, int in_count, const ClipVertex** out,
-               int& pool_used, uint16_t options) {
+               ClipVertex* pool, int& pool_used, uint16_t options) {
   int out_count = 0;
   const ClipVertex* prev = in[in_count - 1];
   bool prev_out = plane_outside(plane, *prev);
@@ -140,9 +137,13 @@ bool plane_outside(int plane, const ClipVertex& v) {
 }
 
 void clip_polygon(ClipPolygon& polygon, uint16_t options) {
+  clip_polygon_with(clip_scratch, polygon, options);
+}
+
+void clip_polygon_with(ClipScratch& scratch, ClipPolygon& polygon, uint16_t options) {
   const uint8_t c0 = static_cast<uint8_t>(polygon.vertices[0].value);
-  const ClipVertex** in = list_a;
-  const ClipVertex** out = list_b;
+  const ClipVertex** in = scratch.list_a;
+  const ClipVertex** out = scratch.list_b;
   // A count beyond the 20 slots is read as 20.
   int count = polygon.count < MAX_CLIP_VERTICES ? polygon.count : MAX_CLIP_VERTICES;
   for (int i = 0; i < count; ++i) in[i] = &polygon.vertices[i];
@@ -151,7 +152,7 @@ void clip_polygon(ClipPolygon& polygon, uint16_t options) {
   for (int plane = 4; plane >= 0; --plane) {
     if (count == 0) break;
     if (!(options & (1u << plane))) continue;
-    count = clip_plane(plane, in, count, out, pool_used, options);
+    count = clip_plane(plane, in, count, out, scratch.pool, pool_used, options);
     const ClipVertex** swap = in;
     in = out;
     out = swap;

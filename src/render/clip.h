@@ -48,11 +48,22 @@ struct ClipPolygon {
   ClipVertex vertices[MAX_CLIP_VERTICES];
 };
 
+// The clipper's working storage: the input and output lists of the current plane and the
+// pool of vertices that cuts create. One belongs to each thread that clips.
+struct ClipScratch {
+  ClipVertex pool[MAX_CLIP_VERTICES];
+  const ClipVertex* list_a[MAX_CLIP_VERTICES];
+  const ClipVertex* list_b[MAX_CLIP_VERTICES];
+};
+
 extern ClipWindow clip_window;
 extern ClipPolygon clip_buffer;
+extern ClipScratch clip_scratch;  // the one clip_polygon works in
 
 // Clips the polygon in place against the planes chosen by options bits 0..4, near plane
 // first; count becomes 0 when nothing is left.
 void clip_polygon(ClipPolygon& polygon, uint16_t options);
+// The same with the caller's own working storage.
+void clip_polygon_with(ClipScratch& scratch, ClipPolygon& polygon, uint16_t options);
 // True when the vertex lies outside plane 0..5 of clip_window (a vertex on a bound is inside).
 bool plane_outside(int plane, const ClipVertex& vertex);

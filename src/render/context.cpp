@@ -2,11 +2,13 @@
 // palette selection, clearing the target and release.
 
 #include <cstring>
+#include <thread>
 
 #include "gfx2d/bitmap.h"
 #include "platform/display.h"
 #include "platform/mem.h"
 #include "render/render_internal.h"
+#include "render/thread_pool.h"
 
 void render_init(RenderContext& context) {
   std::memset(&context, 0, sizeof context);
@@ -93,4 +95,22 @@ void render_release(RenderContext& context) {
     mem_free(context.draw_list);
     context.draw_list = nullptr;
   }
+}
+
+RenderSplit render_split = RENDER_SPLIT_DEFAULT;
+
+int render_default_threads() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  if (cores == 0) return 1;  // unknown
+  return cores < 8 ? static_cast<int>(cores) : 8;
+}
+
+int render_set_threads(int count) {
+  if (count <= 0) count = render_default_threads();
+  if (count == thread_pool_size()) return 0;
+  return thread_pool_start(count);
+}
+
+int render_threads() {
+  return thread_pool_size();
 }

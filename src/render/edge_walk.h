@@ -13,6 +13,7 @@
 
 #include "platform/bitmap.h"
 #include "render/clip.h"
+#include "render/fill.h"
 #include "render/wrap32.h"
 
 // One side of the polygon: the current edge and where it ends.
@@ -28,11 +29,11 @@ struct EdgeChain {
 
 // Sets the chain on the edge from its current vertex to vertex `next`, at scan position y.
 template <int N, typename Attr>
-inline void edge_chain_fetch(EdgeChain<N>& chain, const ClipPolygon& q, int32_t next, int32_t y,
+inline void edge_chain_fetch(EdgeChain<N>& chain, const ClipVertex* q, int32_t next, int32_t y,
                              Attr attr) {
   using namespace wrap32;
-  const ClipVertex& s = q.vertices[chain.vertex];
-  const ClipVertex& n = q.vertices[next];
+  const ClipVertex& s = q[chain.vertex];
+  const ClipVertex& n = q[next];
   const int32_t dy = wrap_sub(n.y, s.y);
   const int32_t dx = wrap_sub(n.x, s.x);
   // Sample at the centre of the pixel row: 8 units below the scan position.
@@ -49,22 +50,38 @@ inline void edge_chain_fetch(EdgeChain<N>& chain, const ClipPolygon& q, int32_t 
   chain.vertex = next;
 }
 
-// Walks the polygon and calls span(row, xs, len, start_chain, end_chain) for every span of
-// at least one pixel. attr(vertex, k) gives interpolant k of a vertex.
-template <int N, typename Attr, typename Span>
-inline void edge_walk(Bitmap& target, const ClipPolygon& q, Attr attr, Span span) {
-  const int32_t n = q.count;
+// Moves the chain `rows` rows down the edge: a 32-bit value stepped n times is the value
+// plus n times the step, wrapping included, so it ends exactly where the row-by-row walk
+// would.
+template <int N>
+inline void edge_chain_skip(EdgeChain<N>& chain, int32_t rows) {
+  using namespace wrap32;
+  chain.x = wrap_add(chain.x, wrap_mul(chain.x_step, rows));
+  for (int k = 0; k < N; ++k) chain.w[k] = wrap_add(chain.w[k], wrap_mul(chain.w_step[k], rows));
+}
+
+// Walks the polygon of the n vertices at q and calls span(row, xs, len, start_chain,
+// end_chain) for every span of at least one pixel. attr(vertex, k) gives interpolant k of
+// a vertex. A banded walk (Banded true) skips the rows above its band without visiting
+// them and stops below it.
+template <int N, bool Banded = false, typename Attr, typename Span>
+inline void edge_walk(Bitmap& target, const ClipVertex* q, int32_t n, Attr attr, Span span,
+                      RowBand band = {}) {
+  const int32_t band_top = band.first_row * 16, band_bottom = band.end_row * 16;
   if (n < 3) return;
   int32_t top = 0;
   for (int32_t i = 0; i < n; ++i) {
-    if (q.vertices[i].y <= q.vertices[top].y) top = i;  // ties: the highest index
+    if (q[i].y <= q[top].y) top = i;  // ties: the highest index
   }
-  int32_t y = (q.vertices[top].y + 7) & ~15;
+  int32_t y = (q[top].y + 7) & ~15;
   EdgeChain<N> a{}, b{};
   a.vertex = b.vertex = top;
   a.end = b.end = y - 16;  // both chains fetch an edge at once
   int32_t edges_left = n;
   do {
+    if constexpr (Banded) {
+      if (y >= band_bottom) return;
+    }
     while (a.end <= y && edges_left > 0) {
       --edges_left;
       edge_chain_fetch(a, q, a.vertex == 0 ? n - 1 : a.vertex - 1, y, attr);
@@ -73,9 +90,19 @@ inline void edge_walk(Bitmap& target, const ClipPolygon& q, Attr attr, Span span
       --edges_left;
       edge_chain_fetch(b, q, b.vertex == n - 1 ? 0 : b.vertex + 1, y, attr);
     }
-    const int32_t y_end = a.end < b.end ? a.end : b.end;
+    int32_t y_end = a.end < b.end ? a.end : b.end;
     if (y < y_end) {
       uint8_t* row = target.rows[y >> 4];
+      if constexpr (Banded) {
+        if (y < band_top) {
+          const int32_t rows = ((y_end < band_top ? y_end : band_top) - y) >> 4;
+          edge_chain_skip(a, rows);
+          edge_chain_skip(b, rows);
+          y += rows * 16;
+          row += rows * target.width;
+        }
+        if (y_end > band_bottom) y_end = band_bottom;
+      }
       while (y < y_end) {
         const bool a_starts = a.x <= b.x;
         const EdgeChain<N>& start = a_starts ? a : b;

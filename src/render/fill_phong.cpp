@@ -22,23 +22,36 @@ int32_t phong_level(int32_t nx, int32_t ny, int32_t nz, int32_t levels) {
   return s == 0 ? lit : wrap_div(lit, wrap_mul(3, s));
 }
 
+template <bool Banded>
+void phong(Bitmap& target, int32_t levels, const ClipVertex* vertices, int32_t count,
+           RowBand band) {
+  const int32_t base = wrap32::wrap_mul(vertices[0].value, levels);
+  auto normal = [](const ClipVertex& v, int k) { return k == 0 ? v.nx : k == 1 ? v.ny : v.nz; };
+  edge_walk<3, Banded>(
+      target, vertices, count, normal,
+      [base, levels](uint8_t* row, int32_t xs, int32_t len, const EdgeChain<3>& start,
+                     const EdgeChain<3>& finish) {
+        int32_t n[3], dn[3];
+        for (int k = 0; k < 3; ++k) {
+          n[k] = start.w[k];
+          dn[k] = wrap32::wrap_sub(finish.w[k], start.w[k]) / len;
+        }
+        uint8_t* pixel = row + xs;
+        for (int32_t i = 0; i < len; ++i) {
+          pixel[i] = static_cast<uint8_t>(base + phong_level(n[0], n[1], n[2], levels));
+          for (int k = 0; k < 3; ++k) n[k] = wrap32::wrap_add(n[k], dn[k]);
+        }
+      },
+      band);
+}
+
 }  // namespace
 
 void fill_phong(Bitmap& target, int32_t levels, const ClipPolygon& polygon) {
-  const int32_t base = wrap32::wrap_mul(polygon.vertices[0].value, levels);
-  auto normal = [](const ClipVertex& v, int k) { return k == 0 ? v.nx : k == 1 ? v.ny : v.nz; };
-  edge_walk<3>(target, polygon, normal,
-               [base, levels](uint8_t* row, int32_t xs, int32_t len, const EdgeChain<3>& start,
-                              const EdgeChain<3>& finish) {
-                 int32_t n[3], dn[3];
-                 for (int k = 0; k < 3; ++k) {
-                   n[k] = start.w[k];
-                   dn[k] = wrap32::wrap_sub(finish.w[k], start.w[k]) / len;
-                 }
-                 uint8_t* pixel = row + xs;
-                 for (int32_t i = 0; i < len; ++i) {
-                   pixel[i] = static_cast<uint8_t>(base + phong_level(n[0], n[1], n[2], levels));
-                   for (int k = 0; k < 3; ++k) n[k] = wrap32::wrap_add(n[k], dn[k]);
-                 }
-               });
+  phong<false>(target, levels, polygon.vertices, polygon.count, {});
+}
+
+void fill_phong_rows(Bitmap& target, int32_t levels, const ClipVertex* vertices, int32_t count,
+                     RowBand band) {
+  phong<true>(target, levels, vertices, count, band);
 }

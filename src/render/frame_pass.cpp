@@ -5,14 +5,17 @@
 #include <cstring>
 
 #include "render/render_internal.h"
+#include "render/thread_pool.h"
 #include "render/wrap32.h"
 
-void transform_points(int32_t (*out)[3], const int32_t (*in)[3], int32_t count) {
-  if (count <= 0) return;
-  transform_prepare_fixed();
+namespace {
+
+// The point transform with a given fixed-point matrix (rows 0..2 rotation, row 3 the
+// translation).
+void transform_points_by(const int32_t (*f)[4], int32_t (*out)[3], const int32_t (*in)[3],
+                         int32_t count) {
   // The matrix is copied into locals: the output may lie anywhere, so reading it through
-  // the transform would reload it for every point.
-  const int32_t(*f)[4] = current_transform->fixed;
+  // the matrix would reload it for every point.
   const int64_t m00 = f[0][0], m01 = f[0][1], m02 = f[0][2];
   const int64_t m10 = f[1][0], m11 = f[1][1], m12 = f[1][2];
   const int64_t m20 = f[2][0], m21 = f[2][1], m22 = f[2][2];
@@ -32,11 +35,11 @@ void transform_points(int32_t (*out)[3], const int32_t (*in)[3], int32_t count) 
   }
 }
 
-void rotate_normals(int16_t (*out)[3], const int16_t (*in)[3], int32_t count) {
+// The normal turn with a given fixed-point matrix, of which only the low 16 bits of each
+// element count.
+void rotate_normals_by(const int32_t (*f)[4], int16_t (*out)[3], const int16_t (*in)[3],
+                       int32_t count) {
   using namespace wrap32;
-  if (count <= 0) return;
-  transform_prepare_fixed();
-  const int32_t(*f)[4] = current_transform->fixed;
   int32_t m[3][3];
   for (int r = 0; r < 3; ++r) {
     for (int c = 0; c < 3; ++c) m[r][c] = static_cast<int16_t>(f[r][c]);
@@ -51,6 +54,20 @@ void rotate_normals(int16_t (*out)[3], const int16_t (*in)[3], int32_t count) {
     }
     std::memcpy(out[i], turned, sizeof turned);  // out may be in
   }
+}
+
+}  // namespace
+
+void transform_points(int32_t (*out)[3], const int32_t (*in)[3], int32_t count) {
+  if (count <= 0) return;
+  transform_prepare_fixed();
+  transform_points_by(current_transform->fixed, out, in, count);
+}
+
+void rotate_normals(int16_t (*out)[3], const int16_t (*in)[3], int32_t count) {
+  if (count <= 0) return;
+  transform_prepare_fixed();
+  rotate_normals_by(current_transform->fixed, out, in, count);
 }
 
 namespace {
@@ -89,17 +106,23 @@ void project_points(int32_t (*out)[2], const int32_t (*in)[3], int32_t focal_x, 
 
 namespace {
 
-void compute_clip_codes(Object3D& o) {
+// A vertex nearer than the near plane is not projected, so its screen point is one of an
+// earlier frame: it carries the near bit alone. Its x and y bits would take part in the
+// trivial rejection and could throw away a polygon whose part in front reaches the screen.
+void compute_clip_codes(Object3D& o, int32_t first, int32_t end) {
   const ClipWindow& w = clip_window;
-  for (int32_t i = 0; i < o.vertex_count; ++i) {
+  for (int32_t i = first; i < end; ++i) {
     const int32_t sx = o.screen_points[i][0], sy = o.screen_points[i][1];
     const int32_t z = o.view_vertices[i][2];
+    if (z < w.z_near) {
+      o.clip_codes[i] = CLIP_NEAR;
+      continue;
+    }
     uint8_t code = 0;
     if (sx < w.x_min) code |= CLIP_LEFT;
     if (sx > w.x_max) code |= CLIP_RIGHT;
     if (sy < w.y_min) code |= CLIP_TOP;
     if (sy > w.y_max) code |= CLIP_BOTTOM;
-    if (z < w.z_near) code |= CLIP_NEAR;
     if (z > w.z_far) code |= CLIP_FAR;
     o.clip_codes[i] = code;
   }
@@ -138,57 +161,75 @@ void transform_object(RenderContext& c, Object3D& o) {
   }
   project_points(o.screen_points, o.view_vertices, c.focal_x, c.focal_y, c.view_centre_x,
                  c.view_centre_y, clip_window.z_near, o.vertex_count);
-  compute_clip_codes(o);
+  compute_clip_codes(o, 0, o.vertex_count);
 }
 
-// The polygon pass of one object; `previous_depth` carries on across objects.
+uint16_t vertices_of(const Polygon& p) {
+  return p.vertex_count < MAX_POLYGON_VERTICES ? p.vertex_count : MAX_POLYGON_VERTICES;
+}
+
+// Whether P is drawn, given `visible` as the polygon before it left it.
 //
+// Kept on purpose: a detail polygon takes its parent's visibility and is never tested
+// itself. Splitting a concave polygon cuts off the notch triangle at its reflex corner,
+// which turns the other way: on an ordinary polygon it is culled as a back face, on a
+// detail polygon it is painted.
+bool polygon_visible(const Object3D& o, const Polygon& p, uint16_t k, bool visible) {
+  if (p.flags & POLY_TWO_SIDED) return true;
+  if (p.flags & POLY_DETAIL) return visible;
+  if (k >= 3 &&
+      !((o.clip_codes[p.indices[0]] | o.clip_codes[p.indices[1]] | o.clip_codes[p.indices[2]]) &
+        CLIP_NEAR)) {
+    return faces_camera(o, p);
+  }
+  return true;
+}
+
+// The OR of the clip codes of P's vertices, or -1 when all of them lie outside one and the
+// same bound (then P is rejected whole).
+int polygon_clip_state(const Object3D& o, const Polygon& p, uint16_t k) {
+  uint8_t all = 0xFF, any = 0;
+  for (uint16_t i = 0; i < k; ++i) {
+    all &= o.clip_codes[p.indices[i]];
+    any |= o.clip_codes[p.indices[i]];
+  }
+  return all != 0 ? -1 : any;
+}
+
+// The mean view z of P: summed in double, rounded to single precision, divided in double.
+double polygon_mean_depth(const Object3D& o, const Polygon& p, uint16_t k) {
+  double sum = 0.0;
+  for (uint16_t i = 0; i < k; ++i) sum += o.view_vertices[p.indices[i]][2];
+  return static_cast<double>(static_cast<float>(sum)) / k;
+}
+
 // Kept on purpose: a detail polygon is one unit nearer than the polygon entered before it,
 // counted from previous_depth (the mean rounded to single precision), while the parent's
 // own key truncates the double mean; a parent of mean 999.99999999 has depth 999 and its
 // detail 999 too (1000.0f - 1).
+double detail_depth(float previous_depth) {
+  return static_cast<double>(previous_depth) - 1.0;
+}
+
+// The polygon pass of one object; `previous_depth` carries on across objects.
 void enter_polygons(RenderContext& c, Object3D& o, float& previous_depth) {
   bool visible = false;
   for (int32_t pi = 0; pi < o.polygon_count; ++pi) {
     Polygon& p = o.polygons[pi];
-    const uint16_t k =
-        p.vertex_count < MAX_POLYGON_VERTICES ? p.vertex_count : MAX_POLYGON_VERTICES;
-    // Kept on purpose: a detail polygon takes its parent's visibility and is never tested
-    // itself. Splitting a concave polygon cuts off the notch triangle at its reflex corner,
-    // which turns the other way: on an ordinary polygon it is culled as a back face, on a
-    // detail polygon it is painted.
-    if (p.flags & POLY_TWO_SIDED) {
-      visible = true;
-    } else if (!(p.flags & POLY_DETAIL)) {
-      visible = true;
-      if (k >= 3 &&
-          !((o.clip_codes[p.indices[0]] | o.clip_codes[p.indices[1]] | o.clip_codes[p.indices[2]]) &
-            CLIP_NEAR)) {
-        visible = faces_camera(o, p);
-      }
-    }
+    const uint16_t k = vertices_of(p);
+    visible = polygon_visible(o, p, k, visible);
     if (!visible) continue;
     // The list holds every polygon the attached objects had room for when attached;
     // polygons added to an object since then are not drawn.
     if (c.draw_count >= c.draw_capacity) break;
-    uint8_t all = 0xFF, any = 0;
-    for (uint16_t i = 0; i < k; ++i) {
-      all &= o.clip_codes[p.indices[i]];
-      any |= o.clip_codes[p.indices[i]];
-    }
-    if (all != 0) {
+    const int state = polygon_clip_state(o, p, k);
+    if (state < 0) {
       if (!(p.flags & POLY_DETAIL)) visible = false;  // its details go with it
       continue;
     }
-    p.clip_state = any;
-    double q;
-    if (p.flags & POLY_DETAIL) {
-      q = static_cast<double>(previous_depth) - 1.0;
-    } else {
-      double sum = 0.0;
-      for (uint16_t i = 0; i < k; ++i) sum += o.view_vertices[p.indices[i]][2];
-      q = static_cast<double>(static_cast<float>(sum)) / k;
-    }
+    p.clip_state = static_cast<uint8_t>(state);
+    const double q =
+        (p.flags & POLY_DETAIL) ? detail_depth(previous_depth) : polygon_mean_depth(o, p, k);
     previous_depth = static_cast<float>(q);
     c.draw_list[c.draw_count].depth = truncate_depth(q);
     c.draw_list[c.draw_count].polygon = &p;
@@ -196,7 +237,313 @@ void enter_polygons(RenderContext& c, Object3D& o, float& previous_depth) {
   }
 }
 
+// The pass in chunks on the worker pool, with results identical to the pass above.
+//
+// First every object's matrices are made ready on the calling thread, exactly as the whole
+// pass makes them (the same pushes, products and fixed-point copies, in the same order).
+// Then the vertices are transformed, projected and classified in chunks. Then the
+// polygons are entered and shaded in chunks, each chunk writing its entries at its own
+// place in the draw list; a chunk begins at a polygon that is not a detail polygon, so no
+// chunk needs the visibility of the one before it. Finally the chunks are joined in order
+// on the calling thread: the two values that run from polygon to polygon across chunks
+// and objects, previous_depth and the last flat shade, are handed on exactly, and the
+// entries that read them before their chunk set them are finished with the handed value.
+
+constexpr int32_t MAX_CHUNKS = 1024;
+
+enum class NormalStep : uint8_t { none, rotate, copy };
+
+struct ObjectWork {
+  Object3D* object;
+  NormalStep normals;
+  bool transform;      // false while the object's view is frozen
+  int32_t view[4][4];  // camera x object, fixed point
+  int32_t face[4][4];  // the object's own transform as the flat shading finds it
+};
+
+struct Chunk {
+  int16_t object;
+  int32_t first, end;  // vertices or polygons
+  int32_t offset;      // where its entries start in the draw list
+  // What a polygon chunk leaves for the join:
+  int32_t count;              // entries
+  int32_t leading_details;    // entries before the first non-detail one: read previous_depth
+  bool anchored;              // has an entry that is not a detail polygon
+  float last_depth;           // previous_depth after its last entry
+  int32_t before_first_flat;  // entries before its first flat shade, which may read it
+  bool flat_seen;
+  int32_t last_flat_shade;
+  bool face_turned;  // its flat shading used the object's own matrix
+};
+
+struct ChunkedPass {
+  RenderContext* context;
+  int32_t levels;
+  bool indices;
+  ObjectWork objects[MAX_SCENE_OBJECTS];
+  Chunk vertex_chunks[MAX_CHUNKS];
+  int32_t vertex_chunk_count;
+  Chunk polygon_chunks[MAX_CHUNKS];
+  int32_t polygon_chunk_count;
+};
+
+ChunkedPass chunked;
+
+bool chunked_pass_fits(const RenderContext& c) {
+  if (thread_pool_size() < 2) return false;
+  int64_t elements = 0, polygons = 0;
+  for (int16_t i = 0; i < c.object_count; ++i) {
+    const Object3D& o = *c.objects[i];
+    // An object attached twice would have its polygons written by two chunks at once.
+    for (int16_t j = 0; j < i; ++j) {
+      if (c.objects[j] == &o) return false;
+    }
+    if (o.vertex_count < 0 || o.polygon_count < 0) return false;
+    elements += int64_t{o.vertex_count} + o.polygon_count;
+    polygons += o.polygon_count;
+  }
+  // Where the list cannot take every polygon, the whole pass decides which ones it drops.
+  return elements >= render_split.chunked_pass_min && polygons <= c.draw_capacity;
+}
+
+// Chunks of at least `minimum` elements, few enough for the chunk table.
+int32_t chunk_size(int64_t total, int32_t minimum) {
+  constexpr int64_t room = MAX_CHUNKS - MAX_SCENE_OBJECTS;
+  const int64_t fit = (total + room - 1) / room;
+  if (minimum < 1) minimum = 1;
+  return static_cast<int32_t>(fit > minimum ? fit : minimum);
+}
+
+// The matrices of one object, made on the calling thread as transform_object makes them.
+void prepare_object(ObjectWork& w, Object3D& o) {
+  w.object = &o;
+  w.normals = NormalStep::none;
+  w.transform = !o.freeze_view;
+  if (w.transform) {
+    transform_push();
+    if ((o.shading & (POLY_GOURAUD | POLY_PHONG)) && o.vertex_count > 0) {
+      if (!o.transform.fixed_valid) {
+        Transform* saved = current_transform;
+        current_transform = &o.transform;
+        transform_prepare_fixed();
+        current_transform = saved;
+        w.normals = NormalStep::rotate;
+      } else if (o.transform.is_identity) {
+        w.normals = NormalStep::copy;
+      }
+    }
+    transform_apply(&o.transform.matrix[0][0]);
+    if (o.vertex_count > 0) transform_prepare_fixed();
+    std::memcpy(w.view, current_transform->fixed, sizeof w.view);
+    transform_pop();
+  }
+  // A copy: the shading turns face normals by it, and only the join marks the object's own
+  // transform as converted, where the whole pass would have.
+  Transform face = o.transform;
+  Transform* saved = current_transform;
+  current_transform = &face;
+  transform_prepare_fixed();
+  current_transform = saved;
+  std::memcpy(w.face, face.fixed, sizeof w.face);
+}
+
+void vertex_chunk(const Chunk& ch) {
+  const ObjectWork& w = chunked.objects[ch.object];
+  Object3D& o = *w.object;
+  const RenderContext& c = *chunked.context;
+  const int32_t a = ch.first, n = ch.end - ch.first;
+  if (w.transform) {
+    if (w.normals == NormalStep::rotate) {
+      rotate_normals_by(o.transform.fixed, o.rotated_normals + a, o.vertex_normals + a, n);
+    } else if (w.normals == NormalStep::copy) {
+      std::memcpy(o.rotated_normals + a, o.vertex_normals + a, sizeof(int16_t[3]) * n);
+    }
+    transform_points_by(w.view, o.view_vertices + a, o.vertices + a, n);
+  }
+  project_points(o.screen_points + a, o.view_vertices + a, c.focal_x, c.focal_y, c.view_centre_x,
+                 c.view_centre_y, clip_window.z_near, n);
+  compute_clip_codes(o, ch.first, ch.end);
+}
+
+// A detail polygon that takes the last flat shade of the list.
+bool takes_flat_shade(const Polygon& p) {
+  return (p.flags & POLY_DETAIL) && !(p.flags & (POLY_FIXED_COLOUR | POLY_SHADING_MASK));
+}
+
+bool gives_flat_shade(const Polygon& p) {
+  return !(p.flags & (POLY_DETAIL | POLY_FIXED_COLOUR | POLY_SHADING_MASK));
+}
+
+// The pixel rows an entered polygon reaches, for the drawing on the pool, while its screen
+// points are at hand: exact when it lies inside the window; one that reaches past an edge
+// is marked to be clipped first, and its rows are those of its clipped shape.
+void note_rows(const Object3D& o, const Polygon& p, uint16_t k, DrawListEntry& e) {
+  if (p.clip_state != 0) {
+    e.top_row = 1;  // a point outside the window draws nothing
+    e.bottom_row = k > 1 ? ENTRY_NEEDS_CLIPPING : 0;
+    return;
+  }
+  int32_t top = o.screen_points[p.indices[0]][1], bottom = top;
+  for (uint16_t i = 1; i < k; ++i) {
+    const int32_t y = o.screen_points[p.indices[i]][1];
+    top = y < top ? y : top;
+    bottom = y > bottom ? y : bottom;
+  }
+  // Inside the window, whose rows fit 15 bits.
+  e.top_row = static_cast<uint16_t>(top >> 4);
+  e.bottom_row = static_cast<uint16_t>(bottom >> 4);
+}
+
+void polygon_chunk(Chunk& ch) {
+  const ObjectWork& w = chunked.objects[ch.object];
+  Object3D& o = *w.object;
+  DrawListEntry* out = chunked.context->draw_list + ch.offset;
+  FaceTurn turn;
+  turn.object = &o;
+  turn.load(w.face);
+  bool visible = false;
+  float previous_depth = 0.0f;  // until the chunk's first non-detail entry: replaced in the join
+  int32_t carried = 0;          // likewise until its first flat shade
+  int32_t count = 0, leading = 0, before_flat = 0;
+  bool anchored = false, flat_seen = false;
+  for (int32_t pi = ch.first; pi < ch.end; ++pi) {
+    Polygon& p = o.polygons[pi];
+    const uint16_t k = vertices_of(p);
+    visible = polygon_visible(o, p, k, visible);
+    if (!visible) continue;
+    const int state = polygon_clip_state(o, p, k);
+    if (state < 0) {
+      if (!(p.flags & POLY_DETAIL)) visible = false;
+      continue;
+    }
+    p.clip_state = static_cast<uint8_t>(state);
+    double q;
+    if (p.flags & POLY_DETAIL) {
+      q = detail_depth(previous_depth);
+      if (!anchored) ++leading;
+    } else {
+      q = polygon_mean_depth(o, p, k);
+      anchored = true;
+    }
+    previous_depth = static_cast<float>(q);
+    out[count].depth = truncate_depth(q);
+    note_rows(o, p, k, out[count]);
+    out[count].polygon = &p;
+    if (!flat_seen && gives_flat_shade(p)) {
+      flat_seen = true;
+      before_flat = count;
+    }
+    shade_polygon_level(p, chunked.levels, carried, turn);
+    if (chunked.indices) shade_polygon_index(p, chunked.levels);
+    ++count;
+  }
+  ch.count = count;
+  ch.leading_details = leading;
+  ch.anchored = anchored;
+  ch.last_depth = previous_depth;
+  ch.before_first_flat = flat_seen ? before_flat : count;
+  ch.flat_seen = flat_seen;
+  ch.last_flat_shade = carried;
+  ch.face_turned = turn.used;
+}
+
+void vertex_item(void*, int32_t index, int) {
+  vertex_chunk(chunked.vertex_chunks[index]);
+}
+
+void polygon_item(void*, int32_t index, int) {
+  polygon_chunk(chunked.polygon_chunks[index]);
+}
+
+Chunk chunk_of(int16_t object, int32_t first, int32_t end, int32_t offset) {
+  Chunk ch{};
+  ch.object = object;
+  ch.first = first;
+  ch.end = end;
+  ch.offset = offset;
+  return ch;
+}
+
+void plan_chunks(RenderContext& c) {
+  int64_t vertices = 0, polygons = 0;
+  for (int16_t i = 0; i < c.object_count; ++i) {
+    vertices += c.objects[i]->vertex_count;
+    polygons += c.objects[i]->polygon_count;
+  }
+  const int32_t vertex_step = chunk_size(vertices, render_split.vertex_chunk);
+  const int32_t polygon_step = chunk_size(polygons, render_split.polygon_chunk);
+  int32_t nv = 0, np = 0, offset = 0;
+  for (int16_t i = 0; i < c.object_count; ++i) {
+    const Object3D& o = *c.objects[i];
+    for (int32_t a = 0; a < o.vertex_count; a += vertex_step) {
+      const int32_t end = o.vertex_count - a > vertex_step ? a + vertex_step : o.vertex_count;
+      chunked.vertex_chunks[nv++] = chunk_of(i, a, end, 0);
+    }
+    for (int32_t a = 0; a < o.polygon_count;) {
+      int32_t end = o.polygon_count - a > polygon_step ? a + polygon_step : o.polygon_count;
+      while (end < o.polygon_count && (o.polygons[end].flags & POLY_DETAIL)) ++end;
+      chunked.polygon_chunks[np++] = chunk_of(i, a, end, offset + a);
+      a = end;
+    }
+    offset += o.polygon_count;
+  }
+  chunked.vertex_chunk_count = nv;
+  chunked.polygon_chunk_count = np;
+}
+
+// Joins the chunks' entries in order and finishes what read a value handed across chunks.
+void join_chunks(RenderContext& c) {
+  float previous_depth = 0.0f;
+  int32_t carried = 0;
+  FaceTurn unused;  // a detail polygon's shade never turns a normal
+  int32_t total = 0;
+  for (int32_t ci = 0; ci < chunked.polygon_chunk_count; ++ci) {
+    const Chunk& ch = chunked.polygon_chunks[ci];
+    DrawListEntry* entries = c.draw_list + ch.offset;
+    for (int32_t i = 0; i < ch.leading_details; ++i) {
+      const double q = detail_depth(previous_depth);
+      previous_depth = static_cast<float>(q);
+      entries[i].depth = truncate_depth(q);
+    }
+    if (ch.anchored) previous_depth = ch.last_depth;
+    for (int32_t i = 0; i < ch.before_first_flat; ++i) {
+      Polygon& p = *entries[i].polygon;
+      if (!takes_flat_shade(p)) continue;
+      shade_polygon_level(p, chunked.levels, carried, unused);
+      if (chunked.indices) shade_polygon_index(p, chunked.levels);
+    }
+    if (ch.flat_seen) carried = ch.last_flat_shade;
+    if (ch.face_turned) {
+      Transform* saved = current_transform;
+      current_transform = &chunked.objects[ch.object].object->transform;
+      transform_prepare_fixed();
+      current_transform = saved;
+    }
+    // Later chunks start further on, so moving down in order never overwrites them.
+    if (total != ch.offset) {
+      std::memmove(c.draw_list + total, entries, sizeof(DrawListEntry) * ch.count);
+    }
+    total += ch.count;
+  }
+  c.draw_count = total;
+}
+
+void chunked_pass(RenderContext& c) {
+  chunked.context = &c;
+  chunked.levels = render_shade_levels(c);
+  chunked.indices = c.palette_active != 0;
+  for (int16_t i = 0; i < c.object_count; ++i) prepare_object(chunked.objects[i], *c.objects[i]);
+  plan_chunks(c);
+  thread_pool_run(vertex_item, nullptr, chunked.vertex_chunk_count);
+  thread_pool_run(polygon_item, nullptr, chunked.polygon_chunk_count);
+  join_chunks(c);
+  if (c.draw_count > 0) sort_draw_list_threaded(c.draw_list, c.draw_count);
+  draw_list_rows_noted = &c;
+}
+
 }  // namespace
+
+const RenderContext* draw_list_rows_noted = nullptr;
 
 void render_set_clip_window(const RenderContext& c) {
   clip_window = {0, c.view_width - 1, 0, c.view_height - 1, Z_NEAR, Z_FAR};
@@ -206,6 +553,12 @@ void render_prepare(RenderContext& context) {
   context.draw_count = 0;
   transform_push();
   render_set_clip_window(context);
+  draw_list_rows_noted = nullptr;
+  if (chunked_pass_fits(context)) {
+    chunked_pass(context);
+    transform_pop();
+    return;
+  }
   float previous_depth = 0.0f;
   for (int16_t i = 0; i < context.object_count; ++i) {
     Object3D& o = *context.objects[i];

@@ -19,8 +19,16 @@ constexpr int32_t DEFAULT_SHADE_LEVELS = 32;  // shade range before any palette 
 
 struct DrawListEntry {
   int32_t depth;  // mean view-space z, truncated toward zero
+  // The pixel rows the polygon reaches, for the drawing on the worker pool: written only by
+  // the frame pass on the pool, in what would otherwise be padding, so that the sort moves
+  // them with the entry.
+  uint16_t top_row;
+  uint16_t bottom_row;  // ENTRY_NEEDS_CLIPPING is added when the polygon must be clipped
   Polygon* polygon;
 };
+
+constexpr uint16_t ENTRY_NEEDS_CLIPPING = 0x8000;
+constexpr uint16_t ENTRY_ROWS = 0x7FFF;
 
 struct RenderContext {
   Transform view_transform;  // identity; nothing in the renderer reads it
@@ -64,3 +72,13 @@ void render_release(RenderContext& context);
 void render_prepare(RenderContext& context);
 // Draws the draw list into the target, farthest first.
 void render_draw(RenderContext& context);
+
+// The threads that render_prepare and render_draw share their work with, 1 to 64, started
+// once here; 0 asks for the default, render_default_threads(). Every frame is the same
+// with any number of threads. 0 on success; -1 when the system gives no more threads, and
+// the frames are then drawn by the calling thread alone.
+int render_set_threads(int count);
+// The number of cores, at most 8: beyond that a 320x200 frame gains little.
+int render_default_threads();
+// The threads in use now; 1 until render_set_threads starts more.
+int render_threads();

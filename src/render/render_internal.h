@@ -17,15 +17,59 @@ void project_points(int32_t (*out)[2], const int32_t (*in)[3], int32_t focal_x, 
                     int32_t centre_x, int32_t centre_y, int32_t near, int32_t count);
 // Sorts by ascending depth with the renderer's own quicksort (it fixes the order of ties).
 void sort_draw_list(DrawListEntry* entries, int32_t count);
+// The same sort, with the parts left by a partition sorted on the worker pool: the same
+// order as sort_draw_list.
+void sort_draw_list_threaded(DrawListEntry* entries, int32_t count);
 // The Lambert level 0..top of a normal, for a light shining along (1, 1, 1).
 int32_t shade_level(int32_t nx, int32_t ny, int32_t nz, int32_t top);
 // The shade range L: the active palette's levels, or DEFAULT_SHADE_LEVELS before one.
 int32_t render_shade_levels(const RenderContext& context);
 // Computes every entry's shades, then turns them into palette indices.
 void shade_draw_list(RenderContext& context);
+
+// The face normal of a flat polygon turned by its own object's transform (never by the
+// camera), with the turned matrix kept while the polygons belong to one object.
+struct FaceTurn {
+  const Object3D* object = nullptr;  // whose matrix m holds
+  int32_t m[3][3];
+  bool used = false;  // a normal has been turned
+
+  // Takes the matrix of a fixed-point copy (its 16-bit elements).
+  void load(const int32_t (*fixed)[4]);
+  // The Lambert level 0..top of the polygon's turned normal; brings the fixed-point copy
+  // of an object it meets for the first time up to date.
+  int32_t level(const Polygon& p, int32_t top);
+};
+
+// The first shading pass for one polygon. `carried` is the last flat shade before it: a
+// flat polygon sets it, a detail polygon takes it.
+void shade_polygon_level(Polygon& p, int32_t levels, int32_t& carried, FaceTurn& turn);
+// The second pass for one polygon: its levels become palette indices.
+void shade_polygon_index(Polygon& p, int32_t levels);
+// The context whose draw list the last render_prepare left with the rows of every entry
+// noted (the pass on the pool does); null after a pass on one thread.
+extern const RenderContext* draw_list_rows_noted;
 // Sets clip_window to the viewport, z from Z_NEAR to Z_FAR.
 void render_set_clip_window(const RenderContext& context);
 // Clips and fills one polygon of the draw list into the target.
 void draw_polygon(RenderContext& context, Polygon& polygon);
 // Projects the view-space vertices of a clip polygon to the screen in place.
 void project_clip_polygon(RenderContext& context, ClipPolygon& polygon);
+
+// Where the frame pass starts to share its work with the worker pool, and how finely it
+// cuts it: below these sizes the hand-over costs more than it saves. Tests shrink them to
+// reach the boundaries between chunks and bands with small objects.
+struct RenderSplit {
+  int64_t chunked_pass_min;   // vertices + polygons of the frame
+  int32_t vertex_chunk;       // vertices
+  int32_t polygon_chunk;      // polygons; a chunk grows to take its last polygon's details
+  int32_t threaded_sort_min;  // entries
+  int32_t sort_hand_on_min;   // a part this large is partitioned and half of it handed on
+  int32_t banded_draw_min;    // entries
+  int32_t bin_chunk;          // entries, a multiple of 64 up to MAX_BIN_CHUNK
+  int32_t band_rows;          // rows, at least 1
+};
+
+constexpr int32_t MAX_BIN_CHUNK = 4096;
+constexpr RenderSplit RENDER_SPLIT_DEFAULT = {12000, 4096, 2048, 16384, 1024, 1500, 4096, 8};
+extern RenderSplit render_split;

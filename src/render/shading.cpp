@@ -26,34 +26,6 @@ uint16_t vertex_count_of(const Polygon& p) {
   return p.vertex_count < MAX_POLYGON_VERTICES ? p.vertex_count : MAX_POLYGON_VERTICES;
 }
 
-// The face normal turned by the polygon's own object's transform (never by the camera).
-// The turned matrix is kept while consecutive polygons belong to the same object.
-struct FaceTurn {
-  const Object3D* object = nullptr;
-  int32_t m[3][3];
-
-  int32_t level(const Polygon& p, int32_t top) {
-    if (p.object != object) {
-      object = p.object;
-      Transform* saved = current_transform;
-      current_transform = &p.object->transform;
-      transform_prepare_fixed();
-      current_transform = saved;
-      for (int r = 0; r < 3; ++r) {
-        for (int c = 0; c < 3; ++c) m[r][c] = static_cast<int16_t>(object->transform.fixed[r][c]);
-      }
-    }
-    int32_t turned[3];
-    for (int c = 0; c < 3; ++c) {
-      const int32_t s =
-          wrap_add(wrap_add(wrap_mul(p.normal[0], m[0][c]), wrap_mul(p.normal[1], m[1][c])),
-                   wrap_mul(p.normal[2], m[2][c]));
-      turned[c] = static_cast<int16_t>(s >> 14);
-    }
-    return shade_level(turned[0], turned[1], turned[2], top);
-  }
-};
-
 void shade_gouraud(Polygon& p, int32_t levels) {
   const uint16_t k = vertex_count_of(p);
   if (p.colour == 0) {
@@ -68,51 +40,76 @@ void shade_gouraud(Polygon& p, int32_t levels) {
   }
 }
 
-// Pass 1. `carried` is the last flat shade; a detail polygon takes its parent's.
-void shade_levels(RenderContext& context, int32_t levels) {
+}  // namespace
+
+void FaceTurn::load(const int32_t (*fixed)[4]) {
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 3; ++c) m[r][c] = static_cast<int16_t>(fixed[r][c]);
+  }
+}
+
+int32_t FaceTurn::level(const Polygon& p, int32_t top) {
+  used = true;
+  if (p.object != object) {
+    object = p.object;
+    Transform* saved = current_transform;
+    current_transform = &p.object->transform;
+    transform_prepare_fixed();
+    current_transform = saved;
+    load(object->transform.fixed);
+  }
+  int32_t turned[3];
+  for (int c = 0; c < 3; ++c) {
+    const int32_t s =
+        wrap_add(wrap_add(wrap_mul(p.normal[0], m[0][c]), wrap_mul(p.normal[1], m[1][c])),
+                 wrap_mul(p.normal[2], m[2][c]));
+    turned[c] = static_cast<int16_t>(s >> 14);
+  }
+  return shade_level(turned[0], turned[1], turned[2], top);
+}
+
+void shade_polygon_level(Polygon& p, int32_t levels, int32_t& carried, FaceTurn& turn) {
+  if (p.flags & POLY_FIXED_COLOUR) return;
+  if (p.flags & POLY_GOURAUD) {
+    shade_gouraud(p, levels);
+  } else if (p.flags & POLY_PHONG) {
+    p.shades[0] = static_cast<uint8_t>(p.colour == 0 ? 0 : levels >> 1);
+  } else if (p.flags & POLY_DETAIL) {
+    p.shades[0] = static_cast<uint8_t>(carried);
+  } else {
+    carried = p.vertex_count <= 2 ? levels >> 1 : turn.level(p, levels - 1);
+    if (p.flags & POLY_HALF_BRIGHT) carried >>= 1;
+    p.shades[0] = static_cast<uint8_t>(carried);
+  }
+}
+
+// Levels become palette indices, colour * L + level modulo 256; colour 0 is index 0.
+void shade_polygon_index(Polygon& p, int32_t levels) {
+  const uint8_t base = static_cast<uint8_t>(wrap_mul(p.colour, levels));
+  const uint8_t colour = static_cast<uint8_t>(p.colour);
+  if (p.flags & POLY_FIXED_COLOUR) {
+    p.shades[0] = colour;
+  } else if (p.flags & POLY_PHONG) {
+    // The Phong fill multiplies the ramp number by the level count itself.
+    p.shades[0] = p.vertex_count >= 3 ? colour : static_cast<uint8_t>(p.shades[0] + base);
+  } else {
+    const uint16_t k = (p.flags & POLY_GOURAUD) ? vertex_count_of(p) : 1;
+    for (uint16_t i = 0; i < k; ++i) {
+      p.shades[i] = p.colour == 0 ? 0 : static_cast<uint8_t>(p.shades[i] + base);
+    }
+  }
+}
+
+// Pass 1 over every entry, in the order of entry, then pass 2 when a palette is selected.
+void shade_draw_list(RenderContext& context) {
+  const int32_t levels = render_shade_levels(context);
   int32_t carried = 0;  // read only by a detail polygon entered without its parent
   FaceTurn turn;
   for (int32_t e = 0; e < context.draw_count; ++e) {
-    Polygon& p = *context.draw_list[e].polygon;
-    if (p.flags & POLY_FIXED_COLOUR) continue;
-    if (p.flags & POLY_GOURAUD) {
-      shade_gouraud(p, levels);
-    } else if (p.flags & POLY_PHONG) {
-      p.shades[0] = static_cast<uint8_t>(p.colour == 0 ? 0 : levels >> 1);
-    } else if (p.flags & POLY_DETAIL) {
-      p.shades[0] = static_cast<uint8_t>(carried);
-    } else {
-      carried = p.vertex_count <= 2 ? levels >> 1 : turn.level(p, levels - 1);
-      if (p.flags & POLY_HALF_BRIGHT) carried >>= 1;
-      p.shades[0] = static_cast<uint8_t>(carried);
-    }
+    shade_polygon_level(*context.draw_list[e].polygon, levels, carried, turn);
   }
-}
-
-// Pass 2: levels become palette indices, colour * L + level modulo 256; colour 0 is index 0.
-void shade_indices(RenderContext& context, int32_t levels) {
+  if (!context.palette_active) return;
   for (int32_t e = 0; e < context.draw_count; ++e) {
-    Polygon& p = *context.draw_list[e].polygon;
-    const uint8_t base = static_cast<uint8_t>(wrap_mul(p.colour, levels));
-    const uint8_t colour = static_cast<uint8_t>(p.colour);
-    if (p.flags & POLY_FIXED_COLOUR) {
-      p.shades[0] = colour;
-    } else if (p.flags & POLY_PHONG) {
-      // The Phong fill multiplies the ramp number by the level count itself.
-      p.shades[0] = p.vertex_count >= 3 ? colour : static_cast<uint8_t>(p.shades[0] + base);
-    } else {
-      const uint16_t k = (p.flags & POLY_GOURAUD) ? vertex_count_of(p) : 1;
-      for (uint16_t i = 0; i < k; ++i) {
-        p.shades[i] = p.colour == 0 ? 0 : static_cast<uint8_t>(p.shades[i] + base);
-      }
-    }
+    shade_polygon_index(*context.draw_list[e].polygon, levels);
   }
-}
-
-}  // namespace
-
-void shade_draw_list(RenderContext& context) {
-  const int32_t levels = render_shade_levels(context);
-  shade_levels(context, levels);
-  if (context.palette_active) shade_indices(context, levels);
 }

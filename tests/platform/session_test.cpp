@@ -38,6 +38,7 @@ TEST(PlatformEnv, DefaultsWhenNothingIsSet) {
   EXPECT_TRUE(c.mouse);
   EXPECT_FALSE(c.frame_limit);
   EXPECT_EQ(c.capture_every, 1u);
+  EXPECT_EQ(c.threads, 0);  // the renderer's default
 }
 
 TEST(PlatformEnv, ValuesAcceptedAndRefused) {
@@ -66,6 +67,9 @@ TEST(PlatformEnv, ValuesAcceptedAndRefused) {
        "ZOLT_FRAMES: expected a whole number from 0 to 4294967295, got \"4294967296\""},
       {"ZOLT_CAPTURE_EVERY", "0",
        "ZOLT_CAPTURE_EVERY: expected a whole number from 1 to 4294967295, got \"0\""},
+      {"ZOLT_THREADS", "64", nullptr},
+      {"ZOLT_THREADS", "0", "ZOLT_THREADS: expected a whole number from 1 to 64, got \"0\""},
+      {"ZOLT_THREADS", "65", "ZOLT_THREADS: expected a whole number from 1 to 64, got \"65\""},
       {"ZOLT_CAPTURE", "f%05d.png", nullptr},
       {"ZOLT_CAPTURE", "f%s.png", "ZOLT_CAPTURE: expected a file pattern with one frame number"},
   };

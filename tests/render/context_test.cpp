@@ -12,6 +12,7 @@
 #include "platform/headless/headless.h"
 #include "platform/mem.h"
 #include "scene_fixtures.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -83,7 +84,8 @@ TEST_F(Context, ClearSetsEveryPixelToZero) {
 }
 
 TEST_F(Context, FrameOfALoadedObjectAllocatesNothing) {
-  const char* path = "FRAME.GEO";  // a name of its own: CTest runs cases side by side
+  ScratchDir scratch;
+  const char* path = "FRAME.GEO";
   ASSERT_TRUE(write_text_file(path, torus_geo(24, 12)));
   Object3D object{};
   ASSERT_EQ(load_geo(object, path, nullptr), LOAD_OK);

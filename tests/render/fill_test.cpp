@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <initializer_list>
+
 #include "render_fixtures.h"
 
 namespace {
@@ -160,6 +163,85 @@ TEST(Line, OutlineClosesThePolygonInTheFirstValue) {
   GuardedBitmap one(16, 16);
   draw_outline(one.bitmap, screen_polygon({{0, 0, 6}}));
   EXPECT_EQ(one.count(6), 0);
+}
+
+// A band of rows draws exactly the whole fill's pixels of its rows, and no others: the
+// edges reach the band's first row by adding the steps times the rows skipped, which
+// wraps as stepping does (the Phong normals below wrap their 32-bit steps).
+TEST(Bands, EachBandDrawsItsRowsOfTheWholeFill) {
+  enum class Kind { flat, gouraud, phong, outline };
+  auto with_normals = [](ClipPolygon q, std::initializer_list<std::array<int32_t, 3>> normals) {
+    int i = 0;
+    for (const auto& n : normals) {
+      q.vertices[i].nx = n[0];
+      q.vertices[i].ny = n[1];
+      q.vertices[i++].nz = n[2];
+    }
+    return q;
+  };
+  const struct {
+    const char* what;
+    Kind kind;
+    ClipPolygon polygon;
+  } cases[] = {
+      {"flat, steep and shallow edges", Kind::flat,
+       screen_polygon({{5, 3, 9}, {1000, 50}, {300, 760}})},
+      {"gouraud quad", Kind::gouraud,
+       screen_polygon({{20, 20, 16}, {990, 100, 200}, {900, 700, 40}, {60, 600, 120}})},
+      {"gouraud nine corners", Kind::gouraud,
+       screen_polygon({{500, 8, 10},
+                       {820, 110, 50},
+                       {1000, 330, 90},
+                       {960, 600, 130},
+                       {700, 760, 170},
+                       {300, 740, 210},
+                       {60, 560, 250},
+                       {10, 300, 20},
+                       {170, 90, 60}})},
+      {"phong, wrapping steps", Kind::phong,
+       with_normals(screen_polygon({{10, 10, 3}, {1010, 380}, {200, 750}}),
+                    {{1024, -1024, 0}, {-1024, 1024, -1024}, {0, 0, 1024}})},
+      {"outline", Kind::outline,
+       screen_polygon({{500, 8, 7}, {1000, 330}, {700, 760}, {60, 560}, {10, 300}})},
+  };
+  auto draw = [](Kind kind, Bitmap& b, const ClipPolygon& q, const RowBand* band) {
+    const RowBand all{0, b.height};
+    const RowBand rows = band ? *band : all;
+    switch (kind) {
+      case Kind::flat:
+        return band ? fill_flat_rows(b, q.vertices, q.count, rows) : fill_flat(b, q);
+      case Kind::gouraud:
+        return band ? fill_gouraud_rows(b, q.vertices, q.count, rows) : fill_gouraud(b, q);
+      case Kind::phong:
+        return band ? fill_phong_rows(b, 16, q.vertices, q.count, rows) : fill_phong(b, 16, q);
+      case Kind::outline:
+        return band ? draw_outline_rows(b, q.vertices, q.count, 7, rows) : draw_outline(b, q);
+    }
+  };
+  for (const auto& c : cases) {
+    GuardedBitmap whole(64, 48);
+    draw(c.kind, whole.bitmap, c.polygon, nullptr);
+    ASSERT_GT(64 * 48 - whole.count(0), 40) << c.what;
+    for (int rows : {1, 3, 7, 48}) {
+      SCOPED_TRACE(testing::Message() << c.what << ", bands of " << rows);
+      GuardedBitmap banded(64, 48);
+      for (int first = 0; first < 48; first += rows) {
+        const RowBand band{first, first + rows};
+        draw(c.kind, banded.bitmap, c.polygon, &band);
+      }
+      EXPECT_TRUE(banded.storage == whole.storage);
+      // One band alone writes nothing outside its rows.
+      GuardedBitmap alone(64, 48);
+      const RowBand band{20, 20 + rows};
+      draw(c.kind, alone.bitmap, c.polygon, &band);
+      for (int y = 0; y < 48; ++y) {
+        for (int x = 0; x < 64; ++x) {
+          const bool inside = y >= band.first_row && y < band.end_row;
+          EXPECT_EQ(alone.at(x, y), inside ? whole.at(x, y) : 0) << x << "," << y;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -81,6 +81,7 @@ TEST_F(FramePass, ClipCodesAtTheBounds) {
   const struct {
     std::array<int32_t, 3> view;
     uint8_t code;
+    std::array<int32_t, 2> earlier_point = {0, 0};  // the screen point of an earlier frame
   } cases[] = {
       {{2559, 0, 2844}, 0},           // screen x 5119
       {{2560, 0, 2844}, CLIP_RIGHT},  // 5120
@@ -93,16 +94,41 @@ TEST_F(FramePass, ClipCodesAtTheBounds) {
       {{0, 0, 39}, CLIP_NEAR},  // never projected: its point stays (0, 0)
       {{0, 0, Z_FAR}, 0},
       {{0, 0, Z_FAR + 1}, CLIP_FAR},
+      {{0, 0, 39}, CLIP_NEAR, {-9000, 90000}},  // not projected: the old point gives no x/y bits
   };
   for (const auto& c : cases) o.add_vertex(c.view[0], c.view[1], c.view[2]);
   ASSERT_EQ(render_attach(context, o.finish()), -1);  // no polygons: no draw list
   o.add_polygon({0}, 1);
   ASSERT_EQ(render_attach(context, o.finish()), 0);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    o.screen[i] = {cases[i].earlier_point[0], cases[i].earlier_point[1]};
+  }
   render_prepare(context);
   for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(o.codes[i], cases[i].code) << i;
   EXPECT_EQ(o.screen[8][0], 0);
   EXPECT_EQ(o.screen[8][1], 0);
   EXPECT_EQ(o.screen[7][0], 2560);
+}
+
+TEST_F(FramePass, PolygonReachingBehindTheNearPlaneIsDrawnWhateverItsOldScreenPoint) {
+  // Two corners left of the window and one that was left of it in the last frame and is now
+  // behind the near plane: the part in front still crosses the middle of the screen.
+  TestObject o;
+  o.add_vertex(-20000, 0, 1000);
+  o.add_vertex(-1000, -100, 1000);
+  o.add_vertex(-1000, 100, 1000);
+  o.add_polygon({0, 1, 2}, 7);
+  ASSERT_EQ(render_attach(context, o.finish()), 0);
+  render_prepare(context);
+  EXPECT_EQ(context.draw_count, 0);  // wholly left of the window
+  EXPECT_EQ(o.codes[0], CLIP_LEFT);
+  o.vertices[0] = {500, 0, 20};
+  frame();
+  ASSERT_EQ(context.draw_count, 1);
+  EXPECT_EQ(o.codes[0], CLIP_NEAR);
+  EXPECT_NE(target.at(160, 100), 0);
+  EXPECT_NE(target.at(319, 100), 0);
+  EXPECT_TRUE(target.guards_intact());
 }
 
 TEST_F(FramePass, ClockwiseTrianglesFaceAway) {

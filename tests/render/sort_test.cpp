@@ -10,7 +10,12 @@ std::vector<DrawListEntry> entries(const std::vector<int32_t>& depths,
                                    std::vector<Polygon>& polys) {
   polys.assign(depths.size(), Polygon{});
   std::vector<DrawListEntry> e;
-  for (size_t i = 0; i < depths.size(); ++i) e.push_back({depths[i], &polys[i]});
+  for (size_t i = 0; i < depths.size(); ++i) {
+    DrawListEntry entry{};
+    entry.depth = depths[i];
+    entry.polygon = &polys[i];
+    e.push_back(entry);
+  }
   return e;
 }
 

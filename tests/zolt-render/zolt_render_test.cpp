@@ -12,6 +12,7 @@
 #include "platform/crc32.h"
 #include "support/gif_read.h"
 #include "support/png_read.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -20,13 +21,9 @@ struct ToolRun {
   std::string out, err;
 };
 
-// CTest runs the cases side by side in one folder: each keeps to files named after it.
-std::string own(const std::string& name) {
-  return std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" + name;
-}
-
+// Each case runs the tool in a scratch folder of its own, where the files it writes land.
 ToolRun run(const std::string& args) {
-  const std::string out = own("stdout.txt"), err = own("stderr.txt");
+  const std::string out = "stdout.txt", err = "stderr.txt";
   const std::string command =
       std::string(ZOLT_BINARY_DIR) + "/bin/zolt-render " + args + " >" + out + " 2>" + err;
   const int raw = std::system(command.c_str());
@@ -46,8 +43,8 @@ ToolRun run(const std::string& args) {
 using Picture = IndexedPng;
 
 TEST(ZoltRender, RefusesBadArgumentsAndFilesWithStatusOne) {
-  const std::string torus = own("TORUS.GEO"), not_geo = own("NOTGEO.GEO"),
-                    empty_obj = own("empty.obj");
+  ScratchDir scratch;
+  const std::string torus = "TORUS.GEO", not_geo = "NOTGEO.GEO", empty_obj = "empty.obj";
   ASSERT_TRUE(write_text_file(torus.c_str(), torus_geo(24, 12)));
   ASSERT_TRUE(write_text_file(empty_obj.c_str(), ""));
   ASSERT_TRUE(write_text_file(not_geo.c_str(), "3DG2 3 0 0 0 1 0 0 0 1 0 3 0 1 2 5 0"));
@@ -64,6 +61,8 @@ TEST(ZoltRender, RefusesBadArgumentsAndFilesWithStatusOne) {
       {torus + " out.png --size 5000", "usage:"},
       {torus + " out.png --size big", "usage:"},
       {empty_obj + " out.png", "Cannot read \"" + empty_obj + "\": empty file"},
+      {torus + " out.png --threads 0", "usage:"},
+      {torus + " out.png --threads 65", "usage:"},
       {"MISSING.GEO out.png", "Cannot open \"MISSING.GEO\"."},
       {not_geo + " out.png", "\"" + not_geo + "\" is not a GEO file type !!"},
       {torus + " no/such/folder/out.png", "cannot write"},
@@ -77,12 +76,19 @@ TEST(ZoltRender, RefusesBadArgumentsAndFilesWithStatusOne) {
 }
 
 TEST(ZoltRender, WritesTheFrameWithTheDisplayPalette) {
-  const std::string torus = own("TORUS.GEO"), png = own("torus.png");
+  ScratchDir scratch;
+  const std::string torus = "TORUS.GEO", png = "torus.png";
   ASSERT_TRUE(write_text_file(torus.c_str(), torus_geo(24, 12)));
   const ToolRun r = run(torus + " " + png + " --yaw 30 --pitch 40 --shading lambert");
   ASSERT_EQ(r.status, 0) << r.err;
   Picture p;
   ASSERT_TRUE(read_png(png, p));
+  // The same picture with any number of threads.
+  const ToolRun threaded = run(torus + " threads.png --yaw 30 --pitch 40 --threads 5");
+  ASSERT_EQ(threaded.status, 0) << threaded.err;
+  Picture q;
+  ASSERT_TRUE(read_png("threads.png", q));
+  EXPECT_EQ(q.indices, p.indices);
   EXPECT_EQ(p.width, 320u);
   EXPECT_EQ(p.height, 200u);
   EXPECT_EQ(p.colour_type, PNG_COLOR_TYPE_PALETTE);
@@ -100,7 +106,8 @@ TEST(ZoltRender, WritesTheFrameWithTheDisplayPalette) {
 }
 
 TEST(ZoltRender, ReportsTheRateOfTurningFrames) {
-  const std::string ball = own("BALL.GEM"), png = own("ball.png");
+  ScratchDir scratch;
+  const std::string ball = "BALL.GEM", png = "ball.png";
   ASSERT_TRUE(write_text_file(ball.c_str(), ball_gem(12, 16)));
   const ToolRun r = run(ball + " " + png + " --frames 5 --shading phong --distance 3000");
   ASSERT_EQ(r.status, 0) << r.err;
@@ -113,7 +120,8 @@ TEST(ZoltRender, ReportsTheRateOfTurningFrames) {
 }
 
 TEST(ZoltRender, WritesATurntableGif) {
-  const std::string torus = own("TORUS.GEO"), gif_path = own("turn.gif"), png = own("last.png");
+  ScratchDir scratch;
+  const std::string torus = "TORUS.GEO", gif_path = "turn.gif", png = "last.png";
   ASSERT_TRUE(write_text_file(torus.c_str(), torus_geo(24, 12)));
   const ToolRun r = run(torus + " " + gif_path + " --yaw 30 --pitch 40 --frames 4");
   ASSERT_EQ(r.status, 0) << r.err;
@@ -135,7 +143,8 @@ TEST(ZoltRender, WritesATurntableGif) {
 // The thumbnailer's pictures: N pixels wide in the window's 4:3 shape, RGB, for object files
 // and imported models alike; an imported model is framed, so its edges are background.
 TEST(ZoltRender, ThumbnailsFitTheSizeAsTheWindowShowsThePicture) {
-  const std::string torus = own("torus.geo");  // a GEO file as the viewer lists it, in any case
+  ScratchDir scratch;
+  const std::string torus = "torus.geo";  // a GEO file as the viewer lists it, in any case
   ASSERT_TRUE(write_text_file(torus.c_str(), torus_geo(24, 12)));
   const std::string cube = ZOLT_TEST_DATA "/import/cube.obj";
   const struct {
@@ -145,7 +154,7 @@ TEST(ZoltRender, ThumbnailsFitTheSizeAsTheWindowShowsThePicture) {
   } cases[] = {{torus, 128, false}, {cube, 128, true}, {cube, 256, true}, {cube, 1024, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.object + " " + std::to_string(c.size));
-    const std::string png = own("thumb.png");
+    const std::string png = "thumb.png";
     const ToolRun r = run("--size " + std::to_string(c.size) + " " + c.object + " " + png);
     ASSERT_EQ(r.status, 0) << r.err;
     png_image image{};

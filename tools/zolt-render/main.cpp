@@ -4,10 +4,11 @@
 // palette. With --frames N it renders N frames, turning 3 degrees a frame, and reports the
 // frame rate; OUT.gif makes those frames an animated turntable at 50 frames a second. With
 // --size N it writes the frame as a thumbnail instead: an RGB picture of the window's 4:3
-// shape, N pixels wide, as a desktop's thumbnailer asks for (zolt.thumbnailer).
+// shape, N pixels wide, as a desktop's thumbnailer asks for (zolt.thumbnailer). --threads N
+// draws with N threads (default: the cores, up to 8).
 //
 //   zolt-render OBJECT OUT.png|OUT.gif [--yaw DEG] [--pitch DEG] [--distance Z]
-//               [--shading lambert|gouraud|phong] [--frames N] [--size N]
+//               [--shading lambert|gouraud|phong] [--frames N] [--size N] [--threads N]
 
 #include <strings.h>
 
@@ -38,7 +39,7 @@ namespace {
 
 const char* const USAGE =
     "usage: zolt-render OBJECT OUT.png|OUT.gif [--yaw DEG] [--pitch DEG] [--distance Z] "
-    "[--shading lambert|gouraud|phong] [--frames N] [--size N]\n";
+    "[--shading lambert|gouraud|phong] [--frames N] [--size N] [--threads 1..64]\n";
 
 constexpr long MAX_THUMBNAIL_SIZE = 4096;
 
@@ -49,7 +50,8 @@ struct Options {
   bool distance_given = false;
   ShadingMode shading = SHADING_LAMBERT;
   long frames = 0;
-  long size = 0;  // 0: the 320x200 indexed picture
+  long size = 0;    // 0: the 320x200 indexed picture
+  int threads = 0;  // the renderer's default
 };
 
 bool parse_float(const char* text, float& out) {
@@ -93,6 +95,12 @@ bool parse_options(int argc, char** argv, Options& o) {
       errno = 0;
       o.size = std::strtol(argv[++i], &end, 10);
       if (*end != '\0' || errno != 0 || o.size < 1 || o.size > MAX_THUMBNAIL_SIZE) return false;
+    } else if (std::strcmp(a, "--threads") == 0 && has_value) {
+      char* end = nullptr;
+      errno = 0;
+      const long threads = std::strtol(argv[++i], &end, 10);
+      if (*end != '\0' || errno != 0 || threads < 1 || threads > 64) return false;
+      o.threads = static_cast<int>(threads);
     } else if (a[0] == '-' && a[1] == '-') {
       return false;
     } else if (positional == 0) {
@@ -163,6 +171,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   trig_tables_init();
+  render_set_threads(o.threads);
   static RenderContext context;
   render_init(context);
   Bitmap target;
