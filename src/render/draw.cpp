@@ -326,8 +326,10 @@ void render_draw(RenderContext& context) {
   draw_list_rows_noted = nullptr;
   if (noted && thread_pool_size() > 1 && context.draw_count >= render_split.banded_draw_min) {
     draw_banded(context);
+    thread_pool_hold(false);
     return;
   }
+  thread_pool_hold(false);
   Bitmap& target = *context.target;
   for (int32_t i = context.draw_count - 1; i >= 0; --i) {
     Polygon& p = *context.draw_list[i].polygon;

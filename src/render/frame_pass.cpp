@@ -555,6 +555,7 @@ void render_prepare(RenderContext& context) {
   render_set_clip_window(context);
   draw_list_rows_noted = nullptr;
   if (chunked_pass_fits(context)) {
+    thread_pool_hold(true);  // let go when the frame has been drawn
     chunked_pass(context);
     transform_pop();
     return;

@@ -60,16 +60,17 @@ void project_clip_polygon(RenderContext& context, ClipPolygon& polygon);
 // cuts it: below these sizes the hand-over costs more than it saves. Tests shrink them to
 // reach the boundaries between chunks and bands with small objects.
 struct RenderSplit {
-  int64_t chunked_pass_min;   // vertices + polygons of the frame
-  int32_t vertex_chunk;       // vertices
-  int32_t polygon_chunk;      // polygons; a chunk grows to take its last polygon's details
-  int32_t threaded_sort_min;  // entries
-  int32_t sort_hand_on_min;   // a part this large is partitioned and half of it handed on
-  int32_t banded_draw_min;    // entries
-  int32_t bin_chunk;          // entries, a multiple of 64 up to MAX_BIN_CHUNK
-  int32_t band_rows;          // rows, at least 1
+  int64_t chunked_pass_min;      // vertices + polygons of the frame
+  int32_t vertex_chunk;          // vertices
+  int32_t polygon_chunk;         // polygons; a chunk grows to take its last polygon's details
+  int32_t threaded_sort_min;     // entries
+  int32_t sort_hand_on_min;      // a part this large is partitioned and half of it handed on
+  int32_t shared_partition_min;  // a part this large is partitioned by all threads together
+  int32_t banded_draw_min;       // entries
+  int32_t bin_chunk;             // entries, a multiple of 64 up to MAX_BIN_CHUNK
+  int32_t band_rows;             // rows, at least 1
 };
 
 constexpr int32_t MAX_BIN_CHUNK = 4096;
-constexpr RenderSplit RENDER_SPLIT_DEFAULT = {12000, 4096, 2048, 16384, 1024, 1500, 4096, 8};
+constexpr RenderSplit RENDER_SPLIT_DEFAULT = {12000, 4096, 2048, 16384, 1024, 8192, 1500, 4096, 8};
 extern RenderSplit render_split;

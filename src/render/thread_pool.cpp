@@ -6,7 +6,10 @@
 //
 // Waiting starts with a short spin, since the jobs of one frame follow each other within
 // microseconds, and then yields the core (inside a job) or sleeps on a condition variable
-// (between jobs), so that an idle viewer costs nothing between frames.
+// (between jobs), so that an idle viewer costs nothing between frames. While the renderer
+// holds the pool (from the start of a frame pass to the end of its drawing) the workers
+// are woken and keep spinning between jobs: waking a sleeping thread takes longer than
+// most of the frame's jobs.
 
 #include "render/thread_pool.h"
 
@@ -20,6 +23,8 @@ namespace {
 
 // About 20 to 60 microseconds of polling before a thread gives its core away.
 constexpr int SPIN_ROUNDS = 2000;
+// While the pool is held: about 5 to 15 milliseconds, in case the hold is never let go.
+constexpr int HELD_SPIN_ROUNDS = 500000;
 
 // The job's state word: its generation in the high half; in the low half the closed bit
 // and the number of workers inside.
@@ -48,6 +53,8 @@ struct Pool {
   void* data = nullptr;
   int32_t count = 0;
   std::atomic<bool> stopping{false};
+  alignas(64) std::atomic<bool> held{false};
+  std::atomic<uint32_t> holds{0};  // counts the holds, each of which wakes the sleepers once
   int size = 1;
   std::mutex mutex;
   std::condition_variable wake;  // workers sleep here between jobs
@@ -66,18 +73,24 @@ void work_on_job(int worker) {
 
 // Returns the first generation after `seen`.
 uint32_t wait_for_generation(uint32_t seen) {
-  uint32_t g = generation_of(pool.state.load(std::memory_order_acquire));
-  for (int i = 0; i < SPIN_ROUNDS && g == seen; ++i) {
-    cpu_pause();
-    g = generation_of(pool.state.load(std::memory_order_acquire));
+  uint32_t holds = pool.holds.load(std::memory_order_acquire);
+  for (;;) {
+    for (int i = 0;; ++i) {
+      const uint32_t g = generation_of(pool.state.load(std::memory_order_acquire));
+      if (g != seen) return g;
+      const bool held = pool.held.load(std::memory_order_relaxed);
+      if (i >= (held ? HELD_SPIN_ROUNDS : SPIN_ROUNDS)) break;
+      cpu_pause();
+    }
+    std::unique_lock<std::mutex> lock(pool.mutex);
+    uint32_t g = seen;
+    pool.wake.wait(lock, [&] {
+      g = generation_of(pool.state.load(std::memory_order_acquire));
+      return g != seen || pool.holds.load(std::memory_order_acquire) != holds;
+    });
+    if (g != seen) return g;
+    holds = pool.holds.load(std::memory_order_acquire);
   }
-  if (g != seen) return g;
-  std::unique_lock<std::mutex> lock(pool.mutex);
-  pool.wake.wait(lock, [&] {
-    g = generation_of(pool.state.load(std::memory_order_acquire));
-    return g != seen;
-  });
-  return g;
 }
 
 // Enters the job of generation g unless it is closed or already gone.
@@ -148,8 +161,19 @@ void thread_pool_stop() {
   pool.size = 1;
 }
 
+void thread_pool_hold(bool on) {
+  if (pool.size <= 1 || pool.held.load(std::memory_order_relaxed) == on) return;
+  pool.held.store(on, std::memory_order_relaxed);
+  if (!on) return;
+  {
+    std::lock_guard<std::mutex> lock(pool.mutex);
+    pool.holds.fetch_add(1, std::memory_order_release);
+  }
+  pool.wake.notify_all();
+}
+
 void thread_pool_wait(int round) {
-  if (round < SPIN_ROUNDS) {
+  if (round < (pool.held.load(std::memory_order_relaxed) ? HELD_SPIN_ROUNDS : SPIN_ROUNDS)) {
     cpu_pause();
   } else {
     std::this_thread::yield();

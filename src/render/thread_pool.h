@@ -25,6 +25,10 @@ int thread_pool_size();
 // Runs item(data, i, worker) for i = 0 .. count - 1, the items in any order and on any
 // threads, and returns when all of them are done.
 void thread_pool_run(PoolItem item, void* data, int32_t count);
+// Holds the pool for the jobs that follow one another closely (one frame's): the workers
+// are woken now and spin between jobs instead of sleeping, until the hold is let go (or,
+// should it never be, a few milliseconds have passed).
+void thread_pool_hold(bool on);
 // A moment's pause for an item that waits for another thread within a job, the round-th
 // time in a row: a short spin first, then giving the core away.
 void thread_pool_wait(int round);

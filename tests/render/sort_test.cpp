@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "render/render_internal.h"
@@ -17,6 +18,63 @@ std::vector<DrawListEntry> entries(const std::vector<int32_t>& depths,
     e.push_back(entry);
   }
   return e;
+}
+
+// The partitioning as written, one entry at a time: the order every sort must leave.
+int32_t reference_partition(DrawListEntry* e, int32_t lo, int32_t hi) {
+  const int32_t pivot = e[lo].depth;
+  int32_t i = lo + 1, j = hi;
+  for (;;) {
+    while (i <= hi && e[i].depth < pivot) ++i;
+    while (e[j].depth > pivot) --j;
+    if (i >= j) break;
+    std::swap(e[i], e[j]);
+    ++i;
+    --j;
+  }
+  std::swap(e[lo], e[j]);
+  return j;
+}
+
+void reference_sort(DrawListEntry* e, int32_t lo, int32_t hi) {
+  if (lo >= hi) return;
+  const int32_t j = reference_partition(e, lo, hi);
+  reference_sort(e, lo, j - 1);
+  reference_sort(e, j + 1, hi);
+}
+
+// Lists of every shape that matters for ties, at sizes on both sides of the blocks.
+std::vector<std::vector<int32_t>> tie_shapes() {
+  uint32_t seed = 777;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+  std::vector<std::vector<int32_t>> shapes;
+  for (int n : {17, 130, 300, 5000, 40000, 70000}) {
+    std::vector<int32_t> few, wide, descending, pipes, same(n, 3);
+    for (int i = 0; i < n; ++i) {
+      few.push_back(static_cast<int32_t>(next() >> 28));  // 16 depths: ties everywhere
+      wide.push_back(static_cast<int32_t>(next() >> 1) - (1 << 30));
+      descending.push_back(n - i);
+      pipes.push_back(i < n / 2 ? i : n - i);
+    }
+    for (auto* shape : {&few, &wide, &same}) shapes.push_back(*shape);
+    // These take the partitioning's deepest recursion: quadratic, so kept short.
+    if (n <= 5000) {
+      for (auto* shape : {&descending, &pipes}) shapes.push_back(*shape);
+    }
+  }
+  return shapes;
+}
+
+TEST(Sort, LeavesTiesInTheOrderOfThePartitioningAsWritten) {
+  for (const auto& depths : tie_shapes()) {
+    std::vector<Polygon> p;
+    auto sorted = entries(depths, p), reference = sorted;
+    sort_draw_list(sorted.data(), static_cast<int32_t>(sorted.size()));
+    reference_sort(reference.data(), 0, static_cast<int32_t>(reference.size()) - 1);
+    for (size_t i = 0; i < sorted.size(); ++i) {
+      ASSERT_EQ(sorted[i].polygon, reference[i].polygon) << depths.size() << " entries, at " << i;
+    }
+  }
 }
 
 TEST(Sort, EqualDepthsEndInTheOrderOfThePartitioning) {
@@ -44,6 +102,34 @@ TEST(Sort, LongListsOfEveryShapeComeOutAscending) {
     sort_draw_list(e.data(), n);
     for (int i = 1; i < n; ++i) ASSERT_LE(e[i - 1].depth, e[i].depth) << i;
   }
+}
+
+// The threaded sort, whose first partitions all threads make together, leaves ties in the
+// order the one-thread sort leaves them, whatever the shape of the list and the split.
+TEST(Sort, ThreadedSortLeavesTiesAsOneThreadDoes) {
+  const auto shapes = tie_shapes();
+  RenderSplit fine = RENDER_SPLIT_DEFAULT;
+  fine.threaded_sort_min = 16;
+  fine.sort_hand_on_min = 8;
+  fine.shared_partition_min = 3;
+  for (int threads : {2, 3, 8}) {
+    render_set_threads(threads);
+    for (const RenderSplit& split_ : {RENDER_SPLIT_DEFAULT, fine}) {
+      render_split = split_;
+      for (const auto& depths : shapes) {
+        std::vector<Polygon> p;
+        auto one = entries(depths, p), many = one;
+        sort_draw_list(one.data(), static_cast<int32_t>(one.size()));
+        sort_draw_list_threaded(many.data(), static_cast<int32_t>(many.size()));
+        for (size_t i = 0; i < one.size(); ++i) {
+          ASSERT_EQ(many[i].polygon, one[i].polygon)
+              << threads << " threads, " << depths.size() << " entries, at " << i;
+        }
+      }
+    }
+  }
+  render_split = RENDER_SPLIT_DEFAULT;
+  render_set_threads(1);
 }
 
 }  // namespace
