@@ -30,10 +30,15 @@ constexpr double TINY_SIDE = 0x1p-200;
 // Brings both sides of a corner near 1 by one power of two when they are both tiny: the
 // scaling is exact, so the direction is the one the sides had. Longer sides stay as they are.
 void bring_tiny_sides_near_one(Vec3d& u, Vec3d& w) {
+  // Nearly every side is long, which the first comparison tells; a NaN stays as it is.
+  if (!(std::fabs(u.x) < TINY_SIDE && std::fabs(u.y) < TINY_SIDE && std::fabs(u.z) < TINY_SIDE &&
+        std::fabs(w.x) < TINY_SIDE && std::fabs(w.y) < TINY_SIDE && std::fabs(w.z) < TINY_SIDE)) {
+    return;
+  }
   const double m = std::fmax(std::fmax(std::fmax(std::fabs(u.x), std::fabs(u.y)),
                                        std::fmax(std::fabs(u.z), std::fabs(w.x))),
                              std::fmax(std::fabs(w.y), std::fabs(w.z)));
-  if (!(m < TINY_SIDE) || m == 0.0) return;
+  if (m == 0.0) return;
   const int shift = -std::ilogb(m);
   for (double* v : {&u.x, &u.y, &u.z, &w.x, &w.y, &w.z}) *v = std::ldexp(*v, shift);
 }
