@@ -36,8 +36,8 @@ const ValueOption VALUE_OPTIONS[] = {
      "how the window enlarges the picture (default sharp) [ZOLT_FILTER]"},
     {"--fps", "N", "Display", "frames a second, 0 to 1000; 0 runs unpaced (default 70) [ZOLT_FPS]"},
     {"--input", "FILE", "Input",
-     "scripted input, one event a line: 'FRAME mouse BUTTONS X Y' or 'FRAME key CODE'  "
-     "[ZOLT_INPUT]"},
+     "scripted input, one event a line: 'FRAME mouse BUTTONS X Y', 'FRAME key CODE' or "
+     "'FRAME drop PATH' [ZOLT_INPUT]"},
     {"--frames", "N", "Running", "end the run after N frames [ZOLT_FRAMES]"},
     {"--threads", "N", "Running",
      "threads that draw each frame, 1 to 64 (default: the cores, at most 8) [ZOLT_THREADS]"},
