@@ -117,6 +117,10 @@ bool platform_headless() {
   return session.backend == backend_headless();
 }
 
+int platform_threads() {
+  return session.config.threads;
+}
+
 int platform_init() {
   PlatformConfig config;
   char message[512];

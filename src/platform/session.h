@@ -35,3 +35,5 @@ void platform_message_box_end();
 bool platform_frame_log_open();
 // True when the headless backend is in use.
 bool platform_headless();
+// The threads the renderer may draw with (ZOLT_THREADS, --threads; 0: the default).
+int platform_threads();
