@@ -1,31 +1,18 @@
 // The real window under Xvfb, driven by xdotool: Shift+F12 records a GIF (the title says so
 // while it records), and Alt+Enter is remembered in the settings file.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <array>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 
 #include "app/viewer_run.h"
+#include "e2e/xvfb.h"
 #include "support/gif_read.h"
 
-namespace fs = std::filesystem;
-
 namespace {
-
-bool have(const char* program) {
-  return std::system(("command -v " + std::string(program) + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-int shell(const std::string& command) {
-  return std::system(command.c_str());
-}
 
 std::string output_of(const std::string& command) {
   std::string text;
@@ -39,18 +26,12 @@ std::string output_of(const std::string& command) {
   return text;
 }
 
-void pause_ms(int ms) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
 TEST(OptionsWindow, RecordsAGifAndRemembersFullscreen) {
   if (!have("Xvfb") || !have("xdotool")) GTEST_SKIP() << "Xvfb or xdotool missing";
   const std::string dir = copy_run_dir("window_options");
-  const std::string display = ":" + std::to_string(600 + ::getpid() % 300);
-  ASSERT_EQ(shell("Xvfb " + display + " -screen 0 960x720x24 -nolisten tcp >/dev/null 2>&1 & " +
-                  "echo $! > " + dir + "/xvfb.pid"),
-            0);
-  pause_ms(1500);
+  Xvfb x(dir);
+  ASSERT_FALSE(x.display().empty());
+  const std::string& display = x.display();
   const std::string env = "DISPLAY=" + display + " ZOLT_VIDEO=sdl XDG_CONFIG_HOME=" + dir +
                           "/config" + " ZOLT_SCREENSHOTS=" + dir + "/shots ZOLT_FRAMES=5000 ";
   shell("cd " + dir + " && " + env + std::string(ZOLT_BINARY_DIR) +
@@ -73,7 +54,8 @@ TEST(OptionsWindow, RecordsAGifAndRemembersFullscreen) {
     shell(xdo + "key Escape");
   }
   pause_ms(1000);
-  shell("kill $(cat " + dir + "/zolt.pid) $(cat " + dir + "/xvfb.pid) 2>/dev/null");
+  stop_process(static_cast<pid_t>(std::atol(read_file(dir + "/zolt.pid").c_str())));
+  x.stop();
   const std::string log = read_file(dir + "/viewer.log");
   ASSERT_TRUE(found) << log;
   EXPECT_EQ(title_recording, "ZOLT - recording GIF (Shift+F12 stops)\n");
@@ -90,7 +72,7 @@ TEST(OptionsWindow, RecordsAGifAndRemembersFullscreen) {
 
   const std::string settings = read_file(dir + "/config/zolt/zolt.conf");
   EXPECT_NE(settings.find("[display]\nfullscreen = true\n"), std::string::npos) << settings;
-  fs::remove_all(dir);
+  remove_tree(dir);
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,7 +13,6 @@
 #include "platform/input.h"
 #include "platform/session.h"
 
-namespace fs = std::filesystem;
 
 // The window system's libraries (X11, D-Bus, Mesa's GL), which SDL loads and unloads,
 // keep memory at exit that LeakSanitizer cannot even name once they are unloaded; the
@@ -51,7 +49,7 @@ class SdlBackend : public ::testing::Test {
     platform_shutdown();
     setenv("ZOLT_VIDEO", "headless", 1);
     delete x;
-    if (!dir.empty()) fs::remove_all(dir);
+    if (!dir.empty()) remove_tree(dir);
   }
 
   // The key codes that arrive within a second or two, until `count` have.

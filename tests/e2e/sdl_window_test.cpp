@@ -79,7 +79,8 @@ TEST(SdlWindow, RightClickMenuMatchesTheHeadlessRun) {
     }
   }
   EXPECT_EQ(differing, 0);
-  fs::remove_all(dir);
+  x.stop();
+  remove_tree(dir);
 }
 
 // The box's background is colour 0 turned red after the box was presented, and its text
@@ -120,7 +121,8 @@ TEST(SdlWindow, ADefaultObjectThatCannotLoadShowsItsMessageBoxRed) {
   const std::string out = read_file(dir + "/out.txt");
   EXPECT_EQ(out.rfind("\nZOLT ", 0), 0u) << out;
   EXPECT_EQ(out.find("STOP!"), std::string::npos) << out;
-  fs::remove_all(dir);
+  x.stop();
+  remove_tree(dir);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -30,6 +31,28 @@ inline void pause_ms(int ms) {
 inline std::string file_text(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// True while the process runs (a zombie, or a process that is gone, has stopped).
+inline bool running(pid_t pid) {
+  const std::string stat = file_text("/proc/" + std::to_string(pid) + "/stat");
+  const size_t end = stat.rfind(')');
+  return end != std::string::npos && end + 2 < stat.size() && stat[end + 2] != 'Z';
+}
+
+// Asks the process to stop and waits up to five seconds until it has.
+inline void stop_process(pid_t pid) {
+  if (pid <= 0) return;
+  ::kill(pid, SIGTERM);
+  for (int i = 0; i < 100 && running(pid); ++i) pause_ms(50);
+}
+
+// Removes a test's folder; a file that goes away meanwhile is not an error.
+inline void remove_tree(const std::string& dir) {
+  std::error_code error;
+  for (int i = 0; i < 3 && std::filesystem::exists(dir, error); ++i) {
+    std::filesystem::remove_all(dir, error);
+  }
 }
 
 struct Rgb {
@@ -58,13 +81,18 @@ class Xvfb {
       }
     }
   }
-  ~Xvfb() {
-    if (pid_ > 0) ::kill(pid_, SIGTERM);
-  }
+  ~Xvfb() { stop(); }
   Xvfb(const Xvfb&) = delete;
   Xvfb& operator=(const Xvfb&) = delete;
 
   const std::string& display() const { return display_; }
+
+  // Stops the server and waits until it has gone, so that nothing writes into its folder
+  // any more (it removes its frame-buffer file as it exits).
+  void stop() {
+    stop_process(pid_);
+    pid_ = 0;
+  }
 
   // Runs xdotool on this display; true when it succeeded within 30 seconds.
   bool xdotool(const std::string& arguments) const {
