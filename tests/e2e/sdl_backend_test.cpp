@@ -13,7 +13,6 @@
 #include "platform/input.h"
 #include "platform/session.h"
 
-
 // The window system's libraries (X11, D-Bus, Mesa's GL), which SDL loads and unloads,
 // keep memory at exit that LeakSanitizer cannot even name once they are unloaded; the
 // leak checks of the platform code are the headless tests'. Read only by sanitizer builds.
