@@ -1,4 +1,5 @@
-// Texture decoding with libpng's simplified reader, and nearest-texel sampling.
+// Texture decoding (PNG with libpng's simplified reader, JPEG with libjpeg), and
+// nearest-texel sampling.
 
 #include "import/texture.h"
 
@@ -10,14 +11,33 @@
 
 #include <climits>
 #include <cmath>
+#include <csetjmp>
 #include <cstdio>
 #include <cstring>
+
+// jpeglib.h needs FILE and size_t declared before it.
+#include <jpeglib.h>
 
 #include "platform/mem.h"
 
 namespace {
 
 constexpr uint8_t PNG_SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+constexpr uint8_t JPEG_SIGNATURE[3] = {0xFF, 0xD8, 0xFF};
+// A progressive JPEG may hold any number of scans, each a pass over the whole picture; real
+// files have a dozen or so.
+constexpr int JPEG_MAX_SCANS = 100;
+
+enum PictureKind { PICTURE_PNG, PICTURE_JPEG, PICTURE_OTHER };
+
+PictureKind picture_kind(const uint8_t* bytes, size_t size) {
+  if (size >= sizeof PNG_SIGNATURE && std::memcmp(bytes, PNG_SIGNATURE, sizeof PNG_SIGNATURE) == 0)
+    return PICTURE_PNG;
+  if (size >= sizeof JPEG_SIGNATURE &&
+      std::memcmp(bytes, JPEG_SIGNATURE, sizeof JPEG_SIGNATURE) == 0)
+    return PICTURE_JPEG;
+  return PICTURE_OTHER;
+}
 
 // Gives a decoded texture its table of nearest colours, none matched yet.
 int add_nearest_table(ImportTexture& texture) {
@@ -54,13 +74,105 @@ int finish_png(ImportTexture& texture, png_image& image) {
 }
 
 int png_from_memory(ImportTexture& texture, const uint8_t* bytes, size_t size) {
-  if (size < sizeof PNG_SIGNATURE || std::memcmp(bytes, PNG_SIGNATURE, sizeof PNG_SIGNATURE) != 0)
-    return TEXTURE_UNREADABLE;
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_memory(&image, bytes, size)) return TEXTURE_UNREADABLE;
   return finish_png(texture, image);
+}
+
+int png_from_file(ImportTexture& texture, FILE* file) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_stdio(&image, file)) return TEXTURE_UNREADABLE;
+  return finish_png(texture, image);
+}
+
+// libjpeg reports an error by calling error_exit, which must not return: it jumps back to
+// the decoder's start. The manager comes first, so libjpeg's pointer to it points to this.
+struct JpegErrors {
+  jpeg_error_mgr manager;
+  std::jmp_buf escape;
+};
+
+[[noreturn]] void jpeg_fail(j_common_ptr info) {
+  std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->escape, 1);
+}
+
+// A warning means damaged data (a picture cut short, a bad marker): refused like an error
+// instead of shown in part. Trace messages are ignored, and nothing is printed.
+void jpeg_message(j_common_ptr info, int level) {
+  if (level < 0) jpeg_fail(info);
+}
+
+void jpeg_quiet(j_common_ptr) {}
+
+void jpeg_scan_limit(j_common_ptr info) {
+  if (reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > JPEG_MAX_SCANS) jpeg_fail(info);
+}
+
+// Decodes a JPEG from memory, or from file when it is not null. The picture's size is known
+// once its header is read, and is refused when too large before its texels are allocated.
+int jpeg_texture(ImportTexture& texture, const uint8_t* bytes, size_t size, FILE* file) {
+  jpeg_decompress_struct info;
+  std::memset(&info, 0, sizeof info);
+  JpegErrors errors;
+  info.err = jpeg_std_error(&errors.manager);
+  errors.manager.error_exit = jpeg_fail;
+  errors.manager.emit_message = jpeg_message;
+  errors.manager.output_message = jpeg_quiet;
+  jpeg_progress_mgr progress = {};
+  progress.progress_monitor = jpeg_scan_limit;
+  // The texels live in texture, not in this function's frame: they survive the jump.
+  if (setjmp(errors.escape) != 0) {
+    jpeg_destroy_decompress(&info);
+    mem_free(texture.rgba);
+    texture.rgba = nullptr;
+    return TEXTURE_UNREADABLE;
+  }
+  jpeg_create_decompress(&info);
+  info.progress = &progress;
+  if (file != nullptr) {
+    jpeg_stdio_src(&info, file);
+  } else {
+    jpeg_mem_src(&info, bytes, static_cast<unsigned long>(size));
+  }
+  jpeg_read_header(&info, TRUE);
+  const int64_t pixels = int64_t{info.image_width} * info.image_height;
+  if (info.image_width == 0 || info.image_height == 0 || pixels > TEXTURE_MAX_PIXELS) {
+    jpeg_destroy_decompress(&info);
+    return TEXTURE_UNREADABLE;
+  }
+  info.out_color_space = JCS_EXT_RGBA;
+  jpeg_start_decompress(&info);
+  const size_t stride = size_t{info.output_width} * 4;
+  texture.rgba = static_cast<uint8_t*>(mem_alloc(stride * info.output_height));
+  if (texture.rgba == nullptr) {
+    jpeg_destroy_decompress(&info);
+    return TEXTURE_NO_MEMORY;
+  }
+  while (info.output_scanline < info.output_height) {
+    JSAMPROW row = texture.rgba + stride * info.output_scanline;
+    jpeg_read_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_decompress(&info);
+  texture.width = static_cast<int32_t>(info.output_width);
+  texture.height = static_cast<int32_t>(info.output_height);
+  jpeg_destroy_decompress(&info);
+  return add_nearest_table(texture);
+}
+
+// A picture file in memory, told by its first bytes.
+int picture_from_memory(ImportTexture& texture, const uint8_t* bytes, size_t size) {
+  switch (picture_kind(bytes, size)) {
+    case PICTURE_PNG:
+      return png_from_memory(texture, bytes, size);
+    case PICTURE_JPEG:
+      return jpeg_texture(texture, bytes, size, nullptr);
+    default:
+      return TEXTURE_UNREADABLE;
+  }
 }
 
 // Texels stored as they are (Assimp's BGRA records), for formats that keep them raw.
@@ -87,8 +199,8 @@ int raw_texels(ImportTexture& texture, const aiTexture& embedded) {
 int embedded_texture(ImportTexture& texture, const aiTexture& embedded) {
   // A height of 0 means the texels are a compressed picture file of mWidth bytes.
   if (embedded.mHeight == 0) {
-    return png_from_memory(texture, reinterpret_cast<const uint8_t*>(embedded.pcData),
-                           embedded.mWidth);
+    return picture_from_memory(texture, reinterpret_cast<const uint8_t*>(embedded.pcData),
+                               embedded.mWidth);
   }
   return raw_texels(texture, embedded);
 }
@@ -123,17 +235,20 @@ int file_texture(ImportTexture& texture, const char* name, const char* folder) {
   FILE* file = open_regular_file(path);
   if (file == nullptr) return TEXTURE_UNREADABLE;
   uint8_t signature[sizeof PNG_SIGNATURE];
-  if (std::fread(signature, 1, sizeof signature, file) != sizeof signature ||
-      std::memcmp(signature, PNG_SIGNATURE, sizeof signature) != 0 ||
-      std::fseek(file, 0, SEEK_SET) != 0) {
-    std::fclose(file);
-    return TEXTURE_UNREADABLE;
-  }
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
+  const size_t got = std::fread(signature, 1, sizeof signature, file);
   int result = TEXTURE_UNREADABLE;
-  if (png_image_begin_read_from_stdio(&image, file)) result = finish_png(texture, image);
+  if (std::fseek(file, 0, SEEK_SET) == 0) {
+    switch (picture_kind(signature, got)) {
+      case PICTURE_PNG:
+        result = png_from_file(texture, file);
+        break;
+      case PICTURE_JPEG:
+        result = jpeg_texture(texture, nullptr, 0, file);
+        break;
+      default:
+        break;
+    }
+  }
   std::fclose(file);
   return result;
 }

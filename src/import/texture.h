@@ -1,7 +1,7 @@
 #pragma once
 // The pictures a model's materials name, decoded for colour sampling: embedded in the model
-// file (PNG, or the raw texels some formats store) or lying beside it as PNG files. Other
-// picture formats (JPEG among them) are not decoded; such a material keeps its colour.
+// file (PNG, JPEG, or the raw texels some formats store) or lying beside it as PNG or JPEG
+// files. Other picture formats are not decoded; such a material keeps its colour.
 
 #include <cstdint>
 
@@ -10,7 +10,7 @@
 struct aiScene;
 
 constexpr int TEXTURE_OK = 0;
-constexpr int TEXTURE_UNREADABLE = -1;  // missing, not a PNG, damaged or too large
+constexpr int TEXTURE_UNREADABLE = -1;  // missing, not a PNG or JPEG, damaged or too large
 constexpr int TEXTURE_NO_MEMORY = -2;
 
 // The largest picture decoded: far more than a face of a 320x200 picture can show, and a

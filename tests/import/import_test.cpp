@@ -9,10 +9,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
+
+// jpeglib.h needs FILE and size_t declared before it.
+#include <jpeglib.h>
 
 #include "import/colour_match.h"
 #include "math3d/transform.h"
@@ -93,21 +98,83 @@ TEST(ImportColours, FilesKeepWhatTheyShow) {
 }
 
 // The compass picture (red top left, green top right, blue bottom left, white bottom right)
-// on a square, from an external PNG beside an OBJ and embedded in glTF: the same quarters.
-TEST(ImportColours, TexturesShowUprightInBothConventions) {
-  for (const char* file : {"compass.obj", "compass.gltf"}) {
-    Imported m;
-    import(m, DATA + file);
-    ASSERT_EQ(m.result, LOAD_OK) << file << ": " << load_error_detail();
-    EXPECT_EQ(m.report.textures_unread, 0) << file;
-    EXPECT_EQ(m.report.subdivision, 2) << file;
-    for (int64_t p = 0; p < m.mesh.polygons.count; ++p) {
-      const ImportPolygon& polygon = m.mesh.polygons[p];
-      const Vec3d c = centre(m.mesh, polygon);
-      const int expected = c.y > 0 ? (c.x < 0 ? RED : GREEN) : (c.x < 0 ? BLUE : WHITE);
-      EXPECT_EQ(polygon.colour, expected) << file << " polygon at " << c.x << ", " << c.y;
-    }
+// on a square: each quarter of the square shows its colour.
+void expect_compass(const std::string& file) {
+  Imported m;
+  import(m, file);
+  ASSERT_EQ(m.result, LOAD_OK) << file << ": " << load_error_detail();
+  EXPECT_EQ(m.report.textures_unread, 0) << file;
+  EXPECT_EQ(m.report.subdivision, 2) << file;
+  for (int64_t p = 0; p < m.mesh.polygons.count; ++p) {
+    const ImportPolygon& polygon = m.mesh.polygons[p];
+    const Vec3d c = centre(m.mesh, polygon);
+    const int expected = c.y > 0 ? (c.x < 0 ? RED : GREEN) : (c.x < 0 ? BLUE : WHITE);
+    EXPECT_EQ(polygon.colour, expected) << file << " polygon at " << c.x << ", " << c.y;
   }
+}
+
+// From an external PNG beside an OBJ and embedded in glTF: the same quarters.
+TEST(ImportColours, TexturesShowUprightInBothConventions) {
+  for (const char* file : {"compass.obj", "compass.gltf"}) expect_compass(DATA + file);
+}
+
+// The compass picture as a JPEG of 16 x 16 texels, each quarter one 8 x 8 block at full
+// quality and full colour resolution, so that it decodes to the same four colours.
+std::string compass_jpeg() {
+  jpeg_compress_struct info;
+  jpeg_error_mgr errors;
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&info);
+  unsigned char* bytes = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &bytes, &size);
+  info.image_width = 16;
+  info.image_height = 16;
+  info.input_components = 3;
+  info.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, 100, TRUE);
+  for (int c = 0; c < 3; ++c) info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;
+  jpeg_start_compress(&info, TRUE);
+  const uint8_t quarters[2][2][3] = {{{255, 0, 0}, {0, 255, 0}}, {{0, 0, 255}, {255, 255, 255}}};
+  for (int y = 0; y < 16; ++y) {
+    uint8_t row[16 * 3];
+    for (int x = 0; x < 16; ++x) std::copy_n(quarters[y / 8][x / 8], 3, row + 3 * x);
+    JSAMPROW rows[] = {row};
+    jpeg_write_scanlines(&info, rows, 1);
+  }
+  jpeg_finish_compress(&info);
+  std::string file(reinterpret_cast<const char*>(bytes), size);
+  jpeg_destroy_compress(&info);
+  std::free(bytes);
+  return file;
+}
+
+std::string base64(const std::string& bytes) {
+  static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (size_t i = 0; i < bytes.size(); i += 3) {
+    const size_t left = std::min<size_t>(3, bytes.size() - i);
+    uint32_t group = 0;
+    for (size_t k = 0; k < 3; ++k) group = group << 8 | (k < left ? uint8_t(bytes[i + k]) : 0u);
+    for (size_t k = 0; k < 4; ++k) out += k <= left ? digits[group >> (18 - 6 * k) & 63] : '=';
+  }
+  return out;
+}
+
+// The same square with the picture as a JPEG: a file beside the OBJ, and embedded in glTF.
+TEST(ImportColours, JpegTexturesShowLikePng) {
+  ScratchDir scratch;
+  const std::string jpeg = compass_jpeg();
+  write_file("compass.jpg", jpeg);
+  write_file("compass.mtl", "newmtl compass\nKd 0.5 0.5 0.5\nmap_Kd compass.jpg\n");
+  write_file("compass.obj", read_file(DATA + "compass.obj"));
+  expect_compass("compass.obj");
+  const std::vector<uint8_t> gltf = read_file(DATA + "compass.gltf");
+  write_file("compass.gltf", std::regex_replace(std::string(gltf.begin(), gltf.end()),
+                                                std::regex("data:image/png;base64,[^\"]*"),
+                                                "data:image/jpeg;base64," + base64(jpeg)));
+  expect_compass("compass.gltf");
 }
 
 TEST(ImportColours, CheckerboardCubeShowsItsSquares) {
@@ -134,9 +201,13 @@ TEST(ImportColours, CheckerboardCubeShowsItsSquares) {
 
 TEST(ImportColours, PicturesThatCannotBeReadLeaveTheMaterialColour) {
   ScratchDir scratch;
-  write_file("photo.jpg", "\xFF\xD8\xFF\xE0 not decoded");
+  write_file("damaged.jpg", "\xFF\xD8\xFF\xE0 not a picture");
+  const std::string jpeg = compass_jpeg();
+  write_file("cut.jpg", jpeg.substr(0, jpeg.size() - 12));  // libjpeg would show a part
+  write_file("photo.gif", "GIF89a");
   mkfifo("pipe.png", 0600);  // must not be opened: it would never end
-  for (const char* picture : {"photo.jpg", "missing.png", "pipe.png", "*3"}) {
+  for (const char* picture :
+       {"damaged.jpg", "cut.jpg", "photo.gif", "missing.png", "pipe.png", "*3"}) {
     write_file("m.mtl", std::string("newmtl m\nKd 1 0 0\nmap_Kd ") + picture + "\n");
     write_file("m.obj",
                "mtllib m.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 1\n"
