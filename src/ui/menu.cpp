@@ -2,6 +2,7 @@
 #include "ui/menu.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/input.h"
@@ -125,7 +126,7 @@ bool open_child(MenuContext& context, MenuItem* header) {
   child->pointer_x = context.pointer_x;
   child->pointer_y = context.pointer_y;
   child->items = header + 1;
-  child->item_count = static_cast<uint16_t>(header->value);
+  child->item_count = static_cast<uint16_t>(std::clamp(header->value, 0, int32_t{UINT16_MAX}));
   child->options |= MENU_INSTANT;
   child->popup_x = context.pointer_x();
   child->popup_y = context.pointer_y();
@@ -144,6 +145,10 @@ int build_popup(MenuContext& context, Bitmap& target, int16_t& x, int16_t& y, Me
   const int W = target.width;
   const int H = target.height;
   const int pitch = pitch_of(context);
+  // A pop-up's rows are addressed with 16-bit signed coordinates: a menu with more items
+  // than that many rows hold (about 3,000 objects in the Open menu) shows the first ones.
+  const int most_items = (INT16_MAX - 1) / pitch;
+  if (context.item_count > most_items) context.item_count = static_cast<uint16_t>(most_items);
   int width = context.font->glyph_width * static_cast<int>(std::strlen(items[0].text)) + 4;
   const int height = context.item_count * pitch + 1;
   int px = x < 0 ? 0 : (x > W ? W : x);

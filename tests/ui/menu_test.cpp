@@ -478,4 +478,27 @@ TEST(MenuDefaults, KeyboardControlsConsumeTheWaitingKey) {
   }
 }
 
+// More items than 16-bit rows can hold (the Open menu of a folder of thousands of objects):
+// the pop-up shows as many as fit, and its last item can be chosen.
+TEST_F(MenuTest, AMenuTallerThanSixteenBitRowsShowsTheItemsThatFit) {
+  constexpr int FIT = (32767 - 1) / 11;
+  for (int count : {FIT, FIT + 1, 6000, 65535}) {
+    SCOPED_TRACE(count);
+    std::vector<MenuItem> items = {{"", count, nullptr}};
+    for (int i = 0; i < count; ++i) items.push_back({"A.GEO", MENU_ITEM_PLAIN_TEXT, nullptr});
+    menu.items = items.data() + 1;
+    menu.item_count = static_cast<uint16_t>(count);
+    show_at(SHOWN_X, SHOWN_Y);
+    EXPECT_EQ(menu.item_count, FIT);
+    EXPECT_EQ(menu.popup.height, FIT * 11 + 1);
+    EXPECT_EQ(menu.popup.rows[menu.popup.height - 1][1], SHADOW);
+    // The pointer at the bottom scrolls the pop-up up to its last item.
+    for (int i = 0; i < 2000 && menu.popup_y + menu.popup.height > 200; ++i) step(0, 12, 199);
+    EXPECT_EQ(click(12, 199 - 5), FIT - 1);
+    step(2, 12, 199);  // closed again for the next count
+    step(0, 12, 199);
+    ASSERT_EQ(menu.state, MENU_CLOSED);
+  }
+}
+
 }  // namespace
