@@ -16,6 +16,7 @@
 #include <string>
 
 #include "../gfx2d/baseline.h"
+#include "import/header_check.h"
 #include "import/import.h"
 #include "import/import_steps.h"
 #include "model/object.h"
@@ -142,6 +143,28 @@ void BM_ImportAfterAssimpRead(benchmark::State& state, std::string (*model)()) {
       });
 }
 
+// The check of a PLY body's list counts, made before Assimp reads the file, against that
+// read: the file is in memory for the check, as the import maps it.
+void BM_PlyBodyCheck(benchmark::State& state) {
+  const std::string path = colours_ply();
+  std::string file;
+  if (FILE* in = std::fopen(path.c_str(), "rb")) {
+    char buffer[65536];
+    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
+      file.append(buffer, got);
+    std::fclose(in);
+  }
+  run_against(
+      state, "vs_assimp_read",
+      [&] {
+        if (ply_body_refusal(file.data(), file.size()) != nullptr) state.SkipWithError("refused");
+      },
+      [&] {
+        Assimp::Importer again;
+        benchmark::DoNotOptimize(again.ReadFile(path, import_read_flags()));
+      });
+}
+
 // A torus of 1,000,000 triangles as the import holds it before shaping.
 void make_million(ImportMesh& mesh) {
   constexpr int RINGS = 1000, SEGMENTS = 500;
@@ -208,4 +231,5 @@ BENCHMARK_CAPTURE(BM_ImportAfterAssimpRead, materials_obj_80k, fine_obj)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ImportAfterAssimpRead, texture_gltf_cube, checker_gltf)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlyBodyCheck)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SimplifyMillionTriangles)->Unit(benchmark::kMillisecond)->Iterations(3);

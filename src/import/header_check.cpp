@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 
 namespace {
 
@@ -105,12 +106,220 @@ const char* off_refusal(const char* head, size_t size, int64_t file_size) {
   return nullptr;
 }
 
+// A PLY body, walked as Assimp reads it: element after element, each instance property
+// after property. In a text body every instance is a line of its own.
+struct PlyProperty {
+  bool list = false;
+  bool count_signed = false;
+  uint8_t count_size = 0;  // bytes of a list's count
+  uint8_t size = 0;        // bytes of the value, or of each entry of a list
+};
+
+struct PlyElement {
+  uint64_t count = 0;
+  bool has_list = false;
+  std::vector<PlyProperty> properties;
+};
+
+struct PlyType {
+  const char* name;
+  uint8_t size;
+  bool is_signed;
+};
+constexpr PlyType PLY_TYPES[] = {
+    {"char", 1, true},  {"int8", 1, true},    {"uchar", 1, false},  {"uint8", 1, false},
+    {"short", 2, true}, {"int16", 2, true},   {"ushort", 2, false}, {"uint16", 2, false},
+    {"int", 4, true},   {"int32", 4, true},   {"uint", 4, false},   {"uint32", 4, false},
+    {"float", 4, true}, {"float32", 4, true}, {"double", 8, true},  {"float64", 8, true}};
+
+// The next word of a line, from *p on; empty at the line's end.
+size_t next_word(const char*& p, const char* end, const char** word) {
+  while (p < end && (*p == ' ' || *p == '\t')) ++p;
+  *word = p;
+  while (p < end && *p != ' ' && *p != '\t') ++p;
+  return static_cast<size_t>(p - *word);
+}
+
+const PlyType* ply_type(const char*& p, const char* end) {
+  const char* word;
+  const size_t length = next_word(p, end, &word);
+  for (const PlyType& type : PLY_TYPES) {
+    if (std::strlen(type.name) == length && std::memcmp(word, type.name, length) == 0) return &type;
+  }
+  return nullptr;
+}
+
+enum PlyFormat { PLY_TEXT, PLY_LITTLE_ENDIAN, PLY_BIG_ENDIAN };
+
+// Reads the header's elements and properties; the offset of the body, or 0 when a property
+// has a type Assimp does not know (or comes before any element).
+size_t ply_schema(const char* file, size_t size, PlyFormat& format,
+                  std::vector<PlyElement>& elements) {
+  const char* at = file;
+  const char* end = file + size;
+  const char* line;
+  size_t length;
+  format = PLY_TEXT;
+  while (next_line(at, end, &line, &length)) {
+    const char* p = line;
+    const char* stop = line + length;
+    if (starts_with(line, length, "end_header")) return static_cast<size_t>(at - file);
+    if (starts_with(line, length, "format binary_little")) format = PLY_LITTLE_ENDIAN;
+    if (starts_with(line, length, "format binary_big")) format = PLY_BIG_ENDIAN;
+    if (starts_with(line, length, "element ")) {
+      const char* word;
+      p += 8;
+      next_word(p, stop, &word);  // the name
+      elements.emplace_back();
+      elements.back().count = count_at(p, stop);
+    } else if (starts_with(line, length, "property ")) {
+      if (elements.empty()) return 0;
+      p += 9;
+      PlyProperty property;
+      const char* word;
+      if (next_word(p, stop, &word) == 4 && std::memcmp(word, "list", 4) == 0) {
+        const PlyType* count = ply_type(p, stop);
+        if (count == nullptr) return 0;
+        property.list = true;
+        property.count_signed = count->is_signed;
+        property.count_size = count->size;
+        elements.back().has_list = true;
+      } else {
+        p = word;
+      }
+      const PlyType* value = ply_type(p, stop);
+      if (value == nullptr) return 0;
+      property.size = value->size;
+      elements.back().properties.push_back(property);
+    }
+  }
+  return 0;
+}
+
+// A list's count as Assimp takes it from text: the digits after an optional sign, a negative
+// count of a signed type read as the huge unsigned number it becomes. Saturates.
+uint64_t text_count(const char*& p, const char* end, bool count_signed) {
+  const bool negative = p < end && *p == '-';
+  if (p < end && (*p == '-' || *p == '+')) ++p;
+  const uint64_t n = count_at(p, end);
+  while (p < end && *p != ' ' && *p != '\t') ++p;
+  if (negative && n != 0) return count_signed ? UINT64_MAX : 0;
+  return n;
+}
+
+// The next line of a text body that is not blank, the last one without its line end too;
+// false at the end of the body.
+bool next_instance(const char*& at, const char* end, const char** line, size_t* length) {
+  for (;;) {
+    if (!next_line(at, end, line, length)) {
+      if (at >= end) return false;
+      *line = at;
+      *length = static_cast<size_t>(end - at);
+      at = end;
+    }
+    const char* p = *line;
+    const char* stop = *line + *length;
+    while (p < stop && (*p == ' ' || *p == '\t')) ++p;
+    if (p < stop) {
+      *length = static_cast<size_t>(stop - p);
+      *line = p;
+      return true;
+    }
+  }
+}
+
+const char* text_body_refusal(const char* body, const char* end,
+                              const std::vector<PlyElement>& elements) {
+  const char* at = body;
+  for (const PlyElement& element : elements) {
+    for (uint64_t i = 0; i < element.count; ++i) {
+      const char* line;
+      size_t length;
+      if (!next_instance(at, end, &line, &length)) return nullptr;  // the body ends early
+      if (!element.has_list) continue;
+      const char* p = line;
+      const char* stop = line + length;
+      for (const PlyProperty& property : element.properties) {
+        const char* word;
+        while (p < stop && (*p == ' ' || *p == '\t')) ++p;
+        if (p == stop) break;  // Assimp gives up on this line
+        if (!property.list) {
+          next_word(p, stop, &word);
+          continue;
+        }
+        // Each entry takes a separator and a digit at least.
+        const uint64_t n = text_count(p, stop, property.count_signed);
+        if (n > static_cast<uint64_t>(stop - p) / 2) return HEADER_DAMAGED;
+        for (uint64_t k = 0; k < n && p < stop; ++k) next_word(p, stop, &word);
+      }
+    }
+  }
+  return nullptr;
+}
+
+uint64_t binary_count(const unsigned char* p, const PlyProperty& property, bool big_endian) {
+  uint64_t n = 0;
+  for (int k = 0; k < property.count_size; ++k) {
+    const int byte = big_endian ? k : property.count_size - 1 - k;
+    n = n << 8 | p[byte];
+  }
+  const uint64_t sign = uint64_t{1} << (8 * property.count_size - 1);
+  return property.count_signed && (n & sign) ? UINT64_MAX : n;
+}
+
+const char* binary_body_refusal(const char* body, const char* end,
+                                const std::vector<PlyElement>& elements, bool big_endian) {
+  auto left = static_cast<uint64_t>(end - body);
+  const auto* p = reinterpret_cast<const unsigned char*>(body);
+  for (const PlyElement& element : elements) {
+    if (!element.has_list) {
+      uint64_t size = 0;
+      for (const PlyProperty& property : element.properties) size += property.size;
+      if (size != 0 && element.count > left / size) return nullptr;  // the body ends early
+      p += element.count * size;
+      left -= element.count * size;
+      continue;
+    }
+    for (uint64_t i = 0; i < element.count; ++i) {
+      for (const PlyProperty& property : element.properties) {
+        if (!property.list) {
+          if (left < property.size) return nullptr;
+          p += property.size;
+          left -= property.size;
+          continue;
+        }
+        if (left < property.count_size) return nullptr;
+        const uint64_t n = binary_count(p, property, big_endian);
+        p += property.count_size;
+        left -= property.count_size;
+        if (n > left / property.size) return HEADER_DAMAGED;
+        p += n * property.size;
+        left -= n * property.size;
+      }
+    }
+  }
+  return nullptr;
+}
+
 }  // namespace
 
-const char* header_refusal(const char* head, size_t head_size, int64_t file_size) {
+bool is_ply(const char* head, size_t head_size) {
   // Assimp takes every file that begins with these three letters, in either case, for PLY.
-  if (head_size >= 3 && strncasecmp(head, "ply", 3) == 0)
-    return ply_refusal(head, head_size, file_size);
+  return head_size >= 3 && strncasecmp(head, "ply", 3) == 0;
+}
+
+const char* ply_body_refusal(const char* file, size_t size) {
+  if (!is_ply(file, size)) return nullptr;
+  PlyFormat format;
+  std::vector<PlyElement> elements;
+  const size_t body = ply_schema(file, size, format, elements);
+  if (body == 0) return HEADER_DAMAGED;
+  if (format == PLY_TEXT) return text_body_refusal(file + body, file + size, elements);
+  return binary_body_refusal(file + body, file + size, elements, format == PLY_BIG_ENDIAN);
+}
+
+const char* header_refusal(const char* head, size_t head_size, int64_t file_size) {
+  if (is_ply(head, head_size)) return ply_refusal(head, head_size, file_size);
   // OFF files open with the keyword, with letters before it for what they add ("COFF",
   // "NOFF", "STOFF"...).
   size_t keyword = 0;

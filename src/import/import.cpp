@@ -7,6 +7,7 @@
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -92,9 +93,19 @@ class RegularFilesOnly : public Assimp::DefaultIOSystem {
   }
 };
 
-// The model file must be a regular file that can be opened, and the counts its header
-// declares must fit it; LOAD_CANNOT_OPEN with errno set (EISDIR for a folder, EINVAL for a
-// pipe or device), LOAD_UNREADABLE for an empty file or one too short for its header.
+// Why a PLY file's body must be refused (see ply_body_refusal), read from the file mapped
+// into memory; "file cannot be read" when it cannot be mapped.
+const char* body_refusal(int fd, size_t size) {
+  void* file = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+  if (file == MAP_FAILED) return "file cannot be read";
+  const char* refusal = ply_body_refusal(static_cast<const char*>(file), size);
+  munmap(file, size);
+  return refusal;
+}
+
+// The model file must be a regular file that can be opened, and the counts it declares
+// must fit it; LOAD_CANNOT_OPEN with errno set (EISDIR for a folder, EINVAL for a pipe or
+// device), LOAD_UNREADABLE for an empty file or one too short for its counts.
 int check_file(const char* path) {
   const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return LOAD_CANNOT_OPEN;
@@ -112,12 +123,12 @@ int check_file(const char* path) {
   }
   char head[HEADER_BYTES];
   const ssize_t got = read(fd, head, sizeof head);
+  const size_t head_size = got > 0 ? static_cast<size_t>(got) : 0;
+  const char* refusal =
+      info.st_size == 0 ? "empty file" : header_refusal(head, head_size, info.st_size);
+  if (refusal == nullptr && is_ply(head, head_size))
+    refusal = body_refusal(fd, static_cast<size_t>(info.st_size));
   close(fd);
-  if (info.st_size == 0) {
-    load_set_error_detail("empty file");
-    return LOAD_UNREADABLE;
-  }
-  const char* refusal = header_refusal(head, got > 0 ? static_cast<size_t>(got) : 0, info.st_size);
   if (refusal != nullptr) {
     load_set_error_detail(refusal);
     return LOAD_UNREADABLE;

@@ -29,6 +29,8 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 const std::string DATA = ZOLT_TEST_DATA "/import/";
 const char* const DATA_GARBLED_PLY = ZOLT_TEST_DATA "/import/garbled_header.ply";
 
@@ -414,6 +416,23 @@ TEST(ImportBadInput, EveryRefusalSaysWhyAndKeepsNothing) {
   write_file("named.ply",
              "ply\nformat ascii 1.0\nelement 4294967295vertex 4\nproperty uchar x\n"
              "end_header\n0 0 0 255 0 0\n");
+  // Found by fuzzing: Assimp sizes a face's list by its count before reading an entry, so a
+  // count of a line's or a file's text asks for gigabytes; a negative count is the largest.
+  const std::string square =
+      "ply\nformat ascii 1.0\nelement vertex 4\nproperty float x\nproperty float y\n"
+      "property float z\nelement face 2\nproperty list uchar int vertex_indices\nend_header\n"
+      "0 0 0\n1 0 0\n1 1 0\n0 1 0\n3 0 1 2\n";
+  write_file("list.ply", square + "777777777777 0 2 3\n");
+  write_file("negative.ply",
+             std::regex_replace(square, std::regex("uchar int"), "int int") + "-1 0 2 3\n");
+  write_file("type.ply",
+             std::regex_replace(square, std::regex("float z"), "float80 z") + "3 0 2 3\n");
+  const std::string binary_square =
+      "ply\nformat binary_little_endian 1.0\nelement vertex 3\nproperty uchar x\n"
+      "property uchar y\nproperty uchar z\nelement face 1\n"
+      "property list uint uchar vertex_indices\nend_header\n"
+      "\0\0\0\1\0\0\0\1\0"s;
+  write_file("binary_list.ply", binary_square + "\xFF\xFF\xFF\xFF\0\1\2"s);
   write_file("lines.obj", "v 0 0 0\nv 1 1 1\n");
   write_file("nan.obj", "v nan 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
   write_file("index.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 9\n");
@@ -436,6 +455,10 @@ TEST(ImportBadInput, EveryRefusalSaysWhyAndKeepsNothing) {
       {"counts.ply", LOAD_UNREADABLE, "file too short"},
       {"counts.off", LOAD_UNREADABLE, "file too short"},
       {"named.ply", LOAD_UNREADABLE, "file too short"},
+      {"list.ply", LOAD_UNREADABLE, "damaged file"},
+      {"negative.ply", LOAD_UNREADABLE, "damaged file"},
+      {"type.ply", LOAD_UNREADABLE, "damaged file"},
+      {"binary_list.ply", LOAD_UNREADABLE, "damaged file"},
       {"lines.obj", LOAD_UNREADABLE, nullptr},
       {"nan.obj", LOAD_UNREADABLE, nullptr},
       {"index.obj", LOAD_UNREADABLE, nullptr},
@@ -460,6 +483,32 @@ TEST(ImportBadInput, EveryRefusalSaysWhyAndKeepsNothing) {
     EXPECT_EQ(object.vertex_capacity, 0) << c.file;
     EXPECT_EQ(object.polygons, nullptr) << c.file;
     EXPECT_EQ(mem_live_blocks(), live) << c.file;
+  }
+}
+
+// The lists of PLY bodies that hold what they count load, as text (with either line end) and
+// binary of either byte order: the check of their counts refuses none of them.
+TEST(ImportBadInput, PlyListsThatFitTheirFileLoad) {
+  ScratchDir scratch;
+  const std::string header =
+      "element vertex 4\nproperty float x\nproperty float y\nproperty float z\n"
+      "element face 2\nproperty list uchar int vertex_indices\nend_header\n";
+  const std::string text = "0 0 0\n1 0 0\n1 1 0\n0 1 0\n3 0 1 2\n  3 0 2 3";
+  write_file("text.ply", "ply\nformat ascii 1.0\n" + header + text);
+  write_file("crlf.ply", std::regex_replace("ply\nformat ascii 1.0\n" + header + text + "\n",
+                                            std::regex("\n"), "\r\n"));
+  const std::string big_header = std::regex_replace(header, std::regex("float"), "uchar");
+  const std::string corners = "\0\0\0\1\0\0\1\1\0\0\1\0"s;
+  write_file("little.ply", "ply\nformat binary_little_endian 1.0\n" + big_header + corners +
+                               "\3\0\0\0\0\1\0\0\0\2\0\0\0\3\0\0\0\0\2\0\0\0\3\0\0\0"s);
+  const std::string be_header = std::regex_replace(big_header, std::regex("uchar int"), "int int");
+  write_file("big.ply", "ply\nformat binary_big_endian 1.0\n" + be_header + corners +
+                            "\0\0\0\3\0\0\0\0\0\0\0\1\0\0\0\2\0\0\0\3\0\0\0\0\0\0\0\2\0\0\0\3"s);
+  for (const char* file : {"text.ply", "crlf.ply", "little.ply", "big.ply"}) {
+    Imported m;
+    import(m, file);
+    ASSERT_EQ(m.result, LOAD_OK) << file << ": " << load_error_detail();
+    EXPECT_EQ(m.mesh.polygons.count, 2) << file;
   }
 }
 
