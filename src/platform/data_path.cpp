@@ -25,8 +25,8 @@ bool fits(char* out, size_t size, const char* format, const char* a, const char*
   return n >= 0 && static_cast<size_t>(n) < size;
 }
 
-// $XDG_DATA_HOME/zolt, or ~/.local/share/zolt. The specification ignores a relative
-// XDG_DATA_HOME; without a home folder there is none.
+// $XDG_DATA_HOME/zolt, or ~/.local/share/zolt. A relative XDG_DATA_HOME is ignored, as
+// desktops ignore it; without a home folder there is none.
 bool user_folder_name(char* out, size_t size) {
   const char* xdg = std::getenv("XDG_DATA_HOME");
   if (xdg && xdg[0] == '/') return fits(out, size, "%s%s", xdg, "/zolt");
