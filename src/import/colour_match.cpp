@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/pixel_convert.h"
 #include "render/shade_palette.h"
 
 namespace {
@@ -71,8 +72,7 @@ struct GeoLabs {
       const uint8_t* entry = ramps.rgb + (c * ramps.levels + ramps.levels - 1) * 3;
       float linear[3];
       for (int k = 0; k < 3; ++k) {
-        const int wide = (entry[k] << 2) | (entry[k] >> 4);
-        linear[k] = srgb_curve(static_cast<float>(wide) / 255.0f);
+        linear[k] = srgb_curve(static_cast<float>(pixel_expand6(entry[k])) / 255.0f);
       }
       const Lab lab = to_lab({linear[0], linear[1], linear[2]});
       l[c] = lab.l;

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/dos_file.h"
+#include "platform/folders.h"
 
 // ZOLT_INSTALLED_DATA_DIR (PREFIX/share/zolt) and ZOLT_DATA_FROM_BIN (the way from
 // PREFIX/bin to it, "../share/zolt") come from the build.
@@ -103,16 +104,7 @@ int data_path_user_folder(char* path, size_t size) {
     errno = ENOENT;
     return -1;
   }
-  // Make each missing folder on the way, as `mkdir -p` does.
-  for (char* c = path + 1;; ++c) {
-    if (*c != '/' && *c != '\0') continue;
-    const char saved = *c;
-    *c = '\0';
-    const bool made = mkdir(path, 0755) == 0 || errno == EEXIST;
-    *c = saved;
-    if (!made) return -1;
-    if (saved == '\0') break;
-  }
+  if (make_folders(path) != 0) return -1;
   struct stat info;
   if (stat(path, &info) != 0) return -1;
   if (!S_ISDIR(info.st_mode)) {

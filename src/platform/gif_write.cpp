@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/mem.h"
+#include "platform/pixel_convert.h"
 
 namespace {
 
@@ -64,9 +65,9 @@ int flush(GifWriter* w) {
 void to_colours(const uint8_t* palette6, GifColorType* colours) {
   for (int i = 0; i < 256; ++i) {
     const uint8_t* c = palette6 + 3 * i;
-    colours[i].Red = static_cast<GifByteType>((c[0] & 63) << 2 | (c[0] & 63) >> 4);
-    colours[i].Green = static_cast<GifByteType>((c[1] & 63) << 2 | (c[1] & 63) >> 4);
-    colours[i].Blue = static_cast<GifByteType>((c[2] & 63) << 2 | (c[2] & 63) >> 4);
+    colours[i].Red = pixel_expand6(c[0]);
+    colours[i].Green = pixel_expand6(c[1]);
+    colours[i].Blue = pixel_expand6(c[2]);
   }
 }
 

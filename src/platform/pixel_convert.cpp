@@ -1,17 +1,11 @@
 // The palette lookup conversion of each presented frame.
 #include "platform/pixel_convert.h"
 
-namespace {
-uint32_t expand6(uint8_t c) {
-  c &= 63;
-  return static_cast<uint32_t>((c << 2) | (c >> 4));
-}
-}  // namespace
-
 void pixel_build_lut(const uint8_t* palette6, uint32_t lut[256]) {
   for (int i = 0; i < 256; ++i) {
     const uint8_t* p = palette6 + 3 * i;
-    lut[i] = 0xFF000000u | expand6(p[0]) << 16 | expand6(p[1]) << 8 | expand6(p[2]);
+    lut[i] = 0xFF000000u | uint32_t{pixel_expand6(p[0])} << 16 |
+             uint32_t{pixel_expand6(p[1])} << 8 | pixel_expand6(p[2]);
   }
 }
 

@@ -5,6 +5,11 @@
 
 #include <cstdint>
 
+// One 6-bit component as 8 bits (the bits above 6 are ignored).
+inline uint8_t pixel_expand6(uint8_t c) {
+  c &= 63;
+  return static_cast<uint8_t>((c << 2) | (c >> 4));
+}
 // Builds lut[i] = 0xFFRRGGBB from 256 triples of 6-bit components.
 void pixel_build_lut(const uint8_t* palette6, uint32_t lut[256]);
 // Converts width x height indices (rows without gaps) into rows of dst_pitch bytes.

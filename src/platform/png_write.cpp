@@ -5,6 +5,7 @@
 
 #include "platform/dos_file.h"
 #include "platform/mem.h"
+#include "platform/pixel_convert.h"
 
 namespace {
 
@@ -13,7 +14,7 @@ void expand_palette(const uint8_t* palette, int bits, png_color out[256]) {
     uint8_t c[3];
     for (int k = 0; k < 3; ++k) {
       uint8_t v = palette[3 * i + k];
-      c[k] = bits == 6 ? static_cast<uint8_t>(((v & 63) << 2) | ((v & 63) >> 4)) : v;
+      c[k] = bits == 6 ? pixel_expand6(v) : v;
     }
     out[i] = png_color{c[0], c[1], c[2]};
   }

@@ -83,9 +83,9 @@ int open_framelog(const char* path) {
   return -1;
 }
 
-void capture_frame(const char* suffix) {
+void capture_frame(bool due, const char* suffix) {
   const PlatformConfig& c = session.config;
-  if (!session.capturing || session.frame % c.capture_every != 0) return;
+  if (!session.capturing || !due) return;
   char path[PATH_SIZE];
   int r = capture_pattern_format(c.capture, session.frame, path, sizeof path);
   if (r == 0 && *suffix) r = capture_name_add_suffix(path, sizeof path, suffix);
@@ -192,10 +192,9 @@ void record_screen(const char* note, const char* suffix) {
     if (n > 0) std::fwrite(line, 1, static_cast<size_t>(n), session.framelog);
     std::fflush(session.framelog);
   }
-  capture_frame(suffix);
-  const PlatformConfig& c = session.config;
-  gif_capture_frame(display_video_memory(), display_palette(), session.frame % c.capture_every == 0,
-                    session.backend->now_ns());
+  const bool due = session.frame % session.config.capture_every == 0;
+  capture_frame(due, suffix);
+  gif_capture_frame(display_video_memory(), display_palette(), due, session.backend->now_ns());
 }
 
 void session_frame_presented() {

@@ -107,10 +107,8 @@ bool refuse(Reading* r, int line, const char* key, const char* expected, const c
 // A key that is also an environment variable: its checks and message.
 bool through_variable(Reading* r, int line, const char* key, const char* variable,
                       const char* value) {
-  char label[64];
   char why[512];
-  std::snprintf(label, sizeof label, "%s", key);
-  if (platform_setting_apply(r->config, variable, label, value, why, sizeof why) == 0) return true;
+  if (platform_setting_apply(r->config, variable, key, value, why, sizeof why) == 0) return true;
   if (!r->refused) std::snprintf(r->message, r->size, "%s:%d: %s", r->path, line, why);
   r->refused = true;
   return false;

@@ -10,9 +10,10 @@
 #include <cstring>
 #include <vector>
 
-namespace {
+#include "platform/display.h"
+#include "platform/pixel_convert.h"
 
-constexpr int WIDTH = 320, HEIGHT = 200;
+namespace {
 
 // The part of source cell i (0-based) that the span [from, to) covers.
 double overlap(double from, double to, int i) {
@@ -29,22 +30,22 @@ int thumbnail_write(const char* path, int size, const uint8_t* pixels, const uin
   double rgb[256][3];
   for (int i = 0; i < 256; ++i) {
     for (int c = 0; c < 3; ++c) {
-      const int v = palette[3 * i + c];
-      rgb[i][c] = (v << 2) | (v >> 4);  // 6 bits widened as the display does
+      rgb[i][c] = pixel_expand6(palette[3 * i + c]);  // as the display widens them
     }
   }
   std::vector<uint8_t> out(static_cast<size_t>(width) * height * 3);
-  const double sx = static_cast<double>(WIDTH) / width, sy = static_cast<double>(HEIGHT) / height;
+  const double sx = static_cast<double>(SCREEN_WIDTH) / width,
+               sy = static_cast<double>(SCREEN_HEIGHT) / height;
   for (int ty = 0; ty < height; ++ty) {
     const double y0 = ty * sy, y1 = (ty + 1) * sy;
     for (int tx = 0; tx < width; ++tx) {
       const double x0 = tx * sx, x1 = (tx + 1) * sx;
       double sum[3] = {0, 0, 0}, weight = 0;
-      for (int y = static_cast<int>(y0); y < HEIGHT && y < y1; ++y) {
+      for (int y = static_cast<int>(y0); y < SCREEN_HEIGHT && y < y1; ++y) {
         const double wy = overlap(y0, y1, y);
-        for (int x = static_cast<int>(x0); x < WIDTH && x < x1; ++x) {
+        for (int x = static_cast<int>(x0); x < SCREEN_WIDTH && x < x1; ++x) {
           const double w = wy * overlap(x0, x1, x);
-          const double* colour = rgb[pixels[y * WIDTH + x]];
+          const double* colour = rgb[pixels[y * SCREEN_WIDTH + x]];
           for (int c = 0; c < 3; ++c) sum[c] += w * colour[c];
           weight += w;
         }
