@@ -119,12 +119,7 @@ const char* render_object(Object3D& object) {
     for (const auto& pose : poses) {
       object_clear_flags(object, uint16_t(~POLY_SHADING_MASK));
       object_set_flags(object, pose.shading);
-      current_transform = &object.transform;
-      transform_identity();
-      transform_translate(0.0f, 0.0f, pose.distance);
-      transform_rotate(pose.yaw, 'y');
-      transform_rotate(pose.pitch, 'x');
-      current_transform = &transform_stack[0];
+      transform_place(object.transform, pose.distance, pose.yaw, pose.pitch);
       render_prepare(context);
       render_clear(context);
       render_draw(context);

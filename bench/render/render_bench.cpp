@@ -98,13 +98,7 @@ void frame_pass(benchmark::State& state) {
   int64_t frames = 0;
   const auto start = Clock::now();
   for (auto _ : state) {
-    Transform* saved = current_transform;
-    current_transform = &object.transform;
-    transform_identity();
-    transform_translate(0, 0, distance);
-    transform_rotate(yaw, 'y');
-    transform_rotate(30.0f, 'x');
-    current_transform = saved;
+    transform_place(object.transform, distance, yaw, 30.0f);
     yaw += 3.0f;
     render_prepare(context);
     render_clear(context);
@@ -306,13 +300,7 @@ void depth_sort(benchmark::State& state) {
   Object3D object{};
   make_torus(object, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   render_attach(context, object);
-  Transform* saved = current_transform;
-  current_transform = &object.transform;
-  transform_identity();
-  transform_translate(0, 0, static_cast<float>(object.bbox_size[0]));
-  transform_rotate(30.0f, 'y');
-  transform_rotate(30.0f, 'x');
-  current_transform = saved;
+  transform_place(object.transform, static_cast<float>(object.bbox_size[0]), 30.0f, 30.0f);
   render_prepare(context);  // sorted once; the unsorted order is rebuilt below
   std::vector<DrawListEntry> entered(context.draw_list, context.draw_list + context.draw_count);
   std::sort(entered.begin(), entered.end(),

@@ -136,3 +136,20 @@ void transform_prepare_fixed() {
   for (int c = 0; c < 4; ++c) t.fixed[3][c] = trunc_to_i32(t.matrix[3][c]);
   t.fixed_valid = 1;
 }
+
+void transform_prepare_fixed_of(Transform& t) {
+  Transform* saved = current_transform;
+  current_transform = &t;
+  transform_prepare_fixed();
+  current_transform = saved;
+}
+
+void transform_place(Transform& t, float distance, float yaw, float pitch) {
+  Transform* saved = current_transform;
+  current_transform = &t;
+  transform_identity();
+  transform_translate(0.0f, 0.0f, distance);
+  transform_rotate(yaw, 'y');
+  transform_rotate(pitch, 'x');
+  current_transform = saved;
+}

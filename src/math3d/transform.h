@@ -49,3 +49,10 @@ void transform_translate(float tx, float ty, float tz);
 void transform_rotate(float angle, char axis);
 // Refreshes the fixed-point copy when fixed_valid is 0.
 void transform_prepare_fixed();
+
+// The same for transform t; current_transform is left as it was.
+void transform_prepare_fixed_of(Transform& t);
+// Sets transform t to an object's place in front of the camera: identity, moved `distance`
+// along z, turned `yaw` degrees about y, then `pitch` about x. current_transform is left as
+// it was.
+void transform_place(Transform& t, float distance, float yaw, float pitch);

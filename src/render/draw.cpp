@@ -36,10 +36,6 @@ FillMode fill_mode(uint16_t flags) {
   return FillMode::flat;
 }
 
-uint16_t vertices_of(const Polygon& p) {
-  return p.vertex_count < MAX_POLYGON_VERTICES ? p.vertex_count : MAX_POLYGON_VERTICES;
-}
-
 void load_shape(const Polygon& p, uint16_t k, FillMode mode, ClipPolygon& shape) {
   const Object3D& o = *p.object;
   const bool view_space = p.clip_state & CLIP_NEAR;
@@ -69,7 +65,7 @@ void load_shape(const Polygon& p, uint16_t k, FillMode mode, ClipPolygon& shape)
 void shape_polygon(RenderContext& context, const Polygon& p, ClipPolygon& shape,
                    ClipScratch& scratch) {
   const FillMode mode = fill_mode(p.flags);
-  load_shape(p, vertices_of(p), mode, shape);
+  load_shape(p, vertex_count_of(p), mode, shape);
   const uint16_t attributes = mode == FillMode::gouraud ? CLIP_VALUE
                               : mode == FillMode::phong ? CLIP_NORMAL
                                                         : 0;
@@ -133,7 +129,7 @@ void outline(RenderContext& context, const BandShape& s, uint8_t colour) {
 template <typename Shape>
 void paint(RenderContext& context, const Polygon& p, const Shape& shape) {
   const int32_t first_value = shape.polygon.vertices[0].value;
-  if (vertices_of(p) < 3) {
+  if (vertex_count_of(p) < 3) {
     outline(context, shape, static_cast<uint8_t>(first_value));  // lines, in that colour
     return;
   }
@@ -275,7 +271,7 @@ void band_item(void*, int32_t index, int worker) {
       if (p.vertex_count == 1) {
         draw_point(*c.target, p);
       } else if (p.clip_state == 0) {
-        load_shape(p, vertices_of(p), fill_mode(p.flags), shape);
+        load_shape(p, vertex_count_of(p), fill_mode(p.flags), shape);
         paint(c, p, BandShape{shape, band});
       } else if (const ClipPolygon* shared = shared_shape(position, chunk_index, cursor)) {
         paint(c, p, BandShape{*shared, band});
@@ -319,7 +315,10 @@ void draw_polygon(RenderContext& context, Polygon& p) {
 }
 
 void render_draw(RenderContext& context) {
-  if (!context.target) return;
+  if (!context.target) {
+    thread_pool_hold(false);  // the pass that held the pool draws nothing
+    return;
+  }
   render_set_clip_window(context);
   // The bands need the rows that the pass on the pool notes; they are used once.
   const bool noted = draw_list_rows_noted == &context;

@@ -164,10 +164,6 @@ void transform_object(RenderContext& c, Object3D& o) {
   compute_clip_codes(o, 0, o.vertex_count);
 }
 
-uint16_t vertices_of(const Polygon& p) {
-  return p.vertex_count < MAX_POLYGON_VERTICES ? p.vertex_count : MAX_POLYGON_VERTICES;
-}
-
 // Whether P is drawn, given `visible` as the polygon before it left it.
 //
 // Kept on purpose: a detail polygon takes its parent's visibility and is never tested
@@ -216,7 +212,7 @@ void enter_polygons(RenderContext& c, Object3D& o, float& previous_depth) {
   bool visible = false;
   for (int32_t pi = 0; pi < o.polygon_count; ++pi) {
     Polygon& p = o.polygons[pi];
-    const uint16_t k = vertices_of(p);
+    const uint16_t k = vertex_count_of(p);
     visible = polygon_visible(o, p, k, visible);
     if (!visible) continue;
     // The list holds every polygon the attached objects had room for when attached;
@@ -323,10 +319,7 @@ void prepare_object(ObjectWork& w, Object3D& o) {
     transform_push();
     if ((o.shading & (POLY_GOURAUD | POLY_PHONG)) && o.vertex_count > 0) {
       if (!o.transform.fixed_valid) {
-        Transform* saved = current_transform;
-        current_transform = &o.transform;
-        transform_prepare_fixed();
-        current_transform = saved;
+        transform_prepare_fixed_of(o.transform);
         w.normals = NormalStep::rotate;
       } else if (o.transform.is_identity) {
         w.normals = NormalStep::copy;
@@ -340,10 +333,7 @@ void prepare_object(ObjectWork& w, Object3D& o) {
   // A copy: the shading turns face normals by it, and only the join marks the object's own
   // transform as converted, where the whole pass would have.
   Transform face = o.transform;
-  Transform* saved = current_transform;
-  current_transform = &face;
-  transform_prepare_fixed();
-  current_transform = saved;
+  transform_prepare_fixed_of(face);
   std::memcpy(w.face, face.fixed, sizeof w.face);
 }
 
@@ -408,7 +398,7 @@ void polygon_chunk(Chunk& ch) {
   bool anchored = false, flat_seen = false;
   for (int32_t pi = ch.first; pi < ch.end; ++pi) {
     Polygon& p = o.polygons[pi];
-    const uint16_t k = vertices_of(p);
+    const uint16_t k = vertex_count_of(p);
     visible = polygon_visible(o, p, k, visible);
     if (!visible) continue;
     const int state = polygon_clip_state(o, p, k);
@@ -513,12 +503,7 @@ void join_chunks(RenderContext& c) {
       if (chunked.indices) shade_polygon_index(p, chunked.levels);
     }
     if (ch.flat_seen) carried = ch.last_flat_shade;
-    if (ch.face_turned) {
-      Transform* saved = current_transform;
-      current_transform = &chunked.objects[ch.object].object->transform;
-      transform_prepare_fixed();
-      current_transform = saved;
-    }
+    if (ch.face_turned) transform_prepare_fixed_of(chunked.objects[ch.object].object->transform);
     // Later chunks start further on, so moving down in order never overwrites them.
     if (total != ch.offset) {
       std::memmove(c.draw_list + total, entries, sizeof(DrawListEntry) * ch.count);

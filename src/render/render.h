@@ -28,7 +28,6 @@ struct DrawListEntry {
 };
 
 constexpr uint16_t ENTRY_NEEDS_CLIPPING = 0x8000;
-constexpr uint16_t ENTRY_ROWS = 0x7FFF;
 
 struct RenderContext {
   Transform view_transform;  // identity; nothing in the renderer reads it

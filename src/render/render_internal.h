@@ -8,6 +8,12 @@
 #include "render/fill.h"
 #include "render/render.h"
 
+// The corners of a polygon that the renderer reads: vertex_count, at most
+// MAX_POLYGON_VERTICES.
+inline uint16_t vertex_count_of(const Polygon& p) {
+  return p.vertex_count < MAX_POLYGON_VERTICES ? p.vertex_count : MAX_POLYGON_VERTICES;
+}
+
 // Transforms points by the current transform's fixed-point matrix, with translation.
 void transform_points(int32_t (*out)[3], const int32_t (*in)[3], int32_t count);
 // Turns normals by the current transform's fixed-point matrix, without translation.

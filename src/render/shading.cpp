@@ -22,10 +22,6 @@ int32_t render_shade_levels(const RenderContext& context) {
 
 namespace {
 
-uint16_t vertex_count_of(const Polygon& p) {
-  return p.vertex_count < MAX_POLYGON_VERTICES ? p.vertex_count : MAX_POLYGON_VERTICES;
-}
-
 void shade_gouraud(Polygon& p, int32_t levels) {
   const uint16_t k = vertex_count_of(p);
   if (p.colour == 0) {
@@ -52,10 +48,7 @@ int32_t FaceTurn::level(const Polygon& p, int32_t top) {
   used = true;
   if (p.object != object) {
     object = p.object;
-    Transform* saved = current_transform;
-    current_transform = &p.object->transform;
-    transform_prepare_fixed();
-    current_transform = saved;
+    transform_prepare_fixed_of(p.object->transform);
     load(object->transform.fixed);
   }
   int32_t turned[3];

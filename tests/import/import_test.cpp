@@ -303,13 +303,7 @@ void expect_framed(Object3D& object, const char* what) {
       used[object.polygons[p].indices[k]] = true;
   for (float yaw = 0; yaw < 360; yaw += 30) {
     for (float pitch = 0; pitch < 360; pitch += 45) {
-      Transform* saved = current_transform;
-      current_transform = &object.transform;
-      transform_identity();
-      transform_translate(0, 0, distance);
-      transform_rotate(yaw, 'y');
-      transform_rotate(pitch, 'x');
-      current_transform = saved;
+      transform_place(object.transform, distance, yaw, pitch);
       render_prepare(context);
       for (int32_t v = 0; v < object.vertex_count; ++v) {
         if (!used[v]) continue;

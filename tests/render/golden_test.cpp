@@ -87,13 +87,7 @@ TEST_F(GoldenFrames, FramesAreDrawnAsBefore) {
         g.distance == "auto"
             ? static_cast<float>(std::max(object.bbox_size[0], object.bbox_size[1]))
             : std::stof(g.distance);
-    Transform* saved = current_transform;
-    current_transform = &object.transform;
-    transform_identity();
-    transform_translate(0, 0, distance);
-    transform_rotate(g.yaw, 'y');
-    transform_rotate(g.pitch, 'x');
-    current_transform = saved;
+    transform_place(object.transform, distance, g.yaw, g.pitch);
     frame();
     char crc[16];
     std::snprintf(crc, sizeof crc, "%08x", crc32_compute(target.bitmap.pixels, 320 * 200));

@@ -141,16 +141,6 @@ bool load(RenderContext& context, Object3D& object, const char* path) {
   return true;
 }
 
-void place(Object3D& object, float distance, float yaw, float pitch) {
-  Transform* saved = current_transform;
-  current_transform = &object.transform;
-  transform_identity();
-  transform_translate(0, 0, distance);
-  transform_rotate(yaw, 'y');
-  transform_rotate(pitch, 'x');
-  current_transform = saved;
-}
-
 constexpr int TURNTABLE_DELAY_CS = 2;  // 50 frames a second, the fastest GIFs play
 
 // The turntable GIF: opened before the first frame, so that a bad name stops the tool early.
@@ -202,7 +192,7 @@ int main(int argc, char** argv) {
   int status = 0;
   for (long f = 0; f < frames; ++f) {
     const auto start = std::chrono::steady_clock::now();
-    place(object, distance, o.yaw + 3.0f * static_cast<float>(f), o.pitch);
+    transform_place(object.transform, distance, o.yaw + 3.0f * static_cast<float>(f), o.pitch);
     render_prepare(context);
     render_clear(context);
     render_draw(context);
