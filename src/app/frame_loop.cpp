@@ -112,7 +112,7 @@ void draw_overlays(const FrameLoopState& state) {
   }
 }
 
-// A live click ends a demo and drops its recording.
+// Ends a demo and drops its recording.
 void stop_demo(FrameLoopState& state) {
   if (state.demo == DEMO_OFF) return;
   recorder_stop();
@@ -120,6 +120,7 @@ void stop_demo(FrameLoopState& state) {
   recorder_free();
 }
 
+// A live click ends a demo.
 void demo_stop_on_click(FrameLoopState& state) {
   if (mouse_present && mouse_buttons() != 0) stop_demo(state);
 }

@@ -21,24 +21,10 @@
 namespace {
 
 void report_load_failure(int result, const char* path, int open_error) {
-  switch (result) {
-    case LOAD_CANNOT_OPEN:
-      message_box(STOP_TITLE, LOAD_CANNOT_OPEN_MESSAGE, path, static_cast<long>(open_error));
-      break;
-    case LOAD_BAD_MAGIC:
-    case LOAD_NO_MEMORY:
-      message_box(STOP_TITLE, load_message(result), path);
-      break;
-    case LOAD_TOO_MANY_VERTICES:
-      message_box(STOP_TITLE, LOAD_TOO_MANY_VERTICES_MESSAGE);
-      break;
-    case LOAD_MALFORMED:
-    case LOAD_UNREADABLE:
-      message_box(STOP_TITLE, load_message(result), path, load_error_detail());
-      break;
-    default:
-      break;
-  }
+  if (load_message(result) == nullptr) return;
+  char text[MESSAGE_TEXT_BYTES];
+  load_describe_failure(text, sizeof text, result, path, open_error);
+  message_box(STOP_TITLE, "%s", text);
 }
 
 // Places the view in front of the new object; See Object keeps its angles and rates.
@@ -66,8 +52,15 @@ void format_count(char* out, size_t size, int64_t n) {
   out[at] = '\0';
 }
 
-// The palette of GEO objects, the interface colours, the shading mode, the scene and the view
-// for an object that loaded; 0, or 2 when the render context had no room for it.
+// Takes the object on screen out of the scene and frees it.
+void release_current_object() {
+  if (current_object.vertex_capacity == 0) return;
+  render_detach(scene, current_object);
+  object_free(&current_object);
+}
+
+// The shading mode, the scene and the view for an object that loaded (its callers set the
+// palette); 0, or 2 when the render context had no room for it.
 int show_loaded_object() {
   if (view_state.shading_mode != SHADING_LAMBERT) {
     object_set_flags(current_object, static_cast<uint16_t>(view_state.shading_mode));
@@ -95,10 +88,7 @@ int load_model(const char* path) {
     report_load_failure(result, slash != nullptr ? slash + 1 : path, open_error);
     return 1;
   }
-  if (current_object.vertex_capacity != 0) {
-    render_detach(scene, current_object);
-    object_free(&current_object);
-  }
+  release_current_object();
   object_move(current_object, incoming);
   render_use_ramps16(scene);
   palette_write(&UI_PALETTE[0][0], 0, UI_PALETTE_ENTRIES);
@@ -122,10 +112,7 @@ int load_object(const char* path) {
 int load_object_as(const char* path, bool geo) {
   if (path == nullptr || path[0] == '\0') return -1;
   if (!is_object_file_path(path)) return load_model(path);
-  if (current_object.vertex_capacity != 0) {
-    render_detach(scene, current_object);
-    object_free(&current_object);
-  }
+  release_current_object();
   object_reset(current_object);
 
   int32_t splits = 0;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/recorder.h"
 #include "platform/mem.h"
 
 namespace {
@@ -227,18 +228,15 @@ int collect(const Parsed& p, Options* o, char* message, size_t size) {
   if (p.window && add_platform(o, "--fullscreen", "0", message, size) < 0) return OPTIONS_BAD;
   if (p.no_mouse && add_platform(o, "--no-mouse", "0", message, size) < 0) return OPTIONS_BAD;
   o->demo = !p.no_demo;
-  o->demo_given = p.no_demo;
   if (p.timedemo_option->count()) {
     if (o->record)
       return refuse(message, size, "zolt: %s cannot be used with -record", "--timedemo");
-    o->timedemo = copy_text(p.timedemo.empty() ? DEFAULT_TIMEDEMO : p.timedemo);
-    o->timedemo_given = true;
+    o->timedemo = copy_text(p.timedemo.empty() ? DEMO_FILE : p.timedemo);
   }
   if (p.config_option->count()) {
     if (p.config.empty())
       return refuse(message, size, "zolt: --config: expected %s, got \"\"", "a file name");
     o->config = copy_text(p.config);
-    o->config_given = true;
   }
   if (!p.files.empty()) {
     o->files = static_cast<char**>(mem_calloc(p.files.size(), sizeof(char*)));
@@ -248,7 +246,7 @@ int collect(const Parsed& p, Options* o, char* message, size_t size) {
   for (int i = 0; i < o->file_count; ++i) {
     if (!o->files[i]) return refuse(message, size, "zolt: %s", "out of memory");
   }
-  if ((o->timedemo_given && !o->timedemo) || (o->config_given && !o->config)) {
+  if ((p.timedemo_option->count() && !o->timedemo) || (p.config_option->count() && !o->config)) {
     return refuse(message, size, "zolt: %s", "out of memory");
   }
   return OPTIONS_RUN;
@@ -303,14 +301,14 @@ int options_environment(Options* options, const char* (*lookup)(const char* name
     return value && *value ? value : nullptr;
   };
   if (size) message[0] = '\0';
-  if (const char* v = get("ZOLT_DEMO"); v && !options->demo_given) {
+  if (const char* v = get("ZOLT_DEMO"); v && options->demo) {
     if (std::strcmp(v, "0") && std::strcmp(v, "1")) {
       std::snprintf(message, size, "ZOLT_DEMO: expected 0 (no demo) or 1, got \"%s\"", v);
       return -1;
     }
     options->demo = v[0] == '1';
   }
-  if (const char* v = get("ZOLT_TIMEDEMO"); v && !options->timedemo_given) {
+  if (const char* v = get("ZOLT_TIMEDEMO"); v && !options->timedemo) {
     if (options->record) {
       std::snprintf(message, size, "ZOLT_TIMEDEMO: cannot be used with -record");
       return -1;
@@ -318,7 +316,7 @@ int options_environment(Options* options, const char* (*lookup)(const char* name
     options->timedemo = copy_text(v);
     if (!options->timedemo) return std::snprintf(message, size, "zolt: out of memory"), -1;
   }
-  if (const char* v = get("ZOLT_CONFIG"); v && !options->config_given) {
+  if (const char* v = get("ZOLT_CONFIG"); v && !options->config) {
     options->config = copy_text(v);
     if (!options->config) return std::snprintf(message, size, "zolt: out of memory"), -1;
   }

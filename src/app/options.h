@@ -8,7 +8,6 @@
 #include "platform/platform_env.h"
 
 constexpr int MAX_PLATFORM_OPTIONS = 24;
-constexpr char DEFAULT_TIMEDEMO[] = "DEMO.REC";
 
 // A platform option as given, applied once the settings file and the environment are read.
 struct PlatformOption {
@@ -17,14 +16,12 @@ struct PlatformOption {
 };
 
 struct Options {
-  bool record = false;       // -record as the first argument
+  bool record = false;  // -record as the first argument
+  // The three below, when the command line set them, are not taken from the environment.
   bool demo = true;          // false: --no-demo or ZOLT_DEMO=0
   char* timedemo = nullptr;  // --timedemo [FILE] or ZOLT_TIMEDEMO: the recording to time
   char* config = nullptr;    // --config FILE or ZOLT_CONFIG: the settings file
-  bool demo_given = false;   // the three above came from the command line
-  bool timedemo_given = false;
-  bool config_given = false;
-  int file_count = 0;  // objects to open; the first is the start object
+  int file_count = 0;        // objects to open; the first is the start object
   char** files = nullptr;
   int platform_count = 0;
   PlatformOption platform[MAX_PLATFORM_OPTIONS];

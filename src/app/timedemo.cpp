@@ -10,8 +10,8 @@
 namespace {
 
 struct TimedDemo {
-  bool active = false;
-  uint64_t* starts = nullptr;  // frame i began at starts[i] and ended at starts[i + 1]
+  uint64_t* starts = nullptr;  // frame i began at starts[i] and ended at starts[i + 1]; null
+                               // when nothing is timed
   uint32_t capacity = 0;
   uint32_t count = 0;
 };
@@ -39,25 +39,20 @@ int timedemo_begin(uint32_t frames) {
   timed.starts = static_cast<uint64_t*>(mem_calloc(static_cast<size_t>(frames) + 1, 8));
   if (!timed.starts) return -1;
   timed.capacity = frames + 1;
-  timed.active = true;
   return 0;
 }
 
-bool timedemo_active() {
-  return timed.active;
-}
-
 void timedemo_frame_begins() {
-  if (timed.active && timed.count == 0) timed.starts[timed.count++] = now_ns();
+  if (timed.starts && timed.count == 0) timed.starts[timed.count++] = now_ns();
 }
 
 void timedemo_frame_ends() {
-  if (timed.active && timed.count < timed.capacity) timed.starts[timed.count++] = now_ns();
+  if (timed.starts && timed.count < timed.capacity) timed.starts[timed.count++] = now_ns();
 }
 
 TimedDemoStats timedemo_finish() {
   TimedDemoStats stats;
-  if (!timed.active) return stats;
+  if (!timed.starts) return stats;
   uint32_t frames = timed.count ? timed.count - 1 : 0;
   for (uint32_t i = 0; i < frames; ++i) timed.starts[i] = timed.starts[i + 1] - timed.starts[i];
   stats = timedemo_stats(timed.starts, frames);

@@ -16,7 +16,6 @@ struct TimedDemoStats {
 
 // Gets ready to time up to frames frames. Returns 0, or -1 out of memory.
 int timedemo_begin(uint32_t frames);
-bool timedemo_active();
 // A frame begins now: the first starts the clock. Each frame ends when the next begins,
 // unless it was cut short (a key that ends the run).
 void timedemo_frame_begins();

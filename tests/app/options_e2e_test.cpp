@@ -19,12 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-int count_lines(const std::string& text) {
-  int lines = 0;
-  for (char c : text) lines += c == '\n';
-  return lines;
-}
-
 // The frame log's lines of frames, without those of message boxes.
 std::string frames_only(const std::string& log) {
   std::stringstream in(log);

@@ -22,12 +22,6 @@ bool ends_with(const std::string& text, const std::string& tail) {
          text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-int count_lines(const std::string& text) {
-  int lines = 0;
-  for (char c : text) lines += c == '\n';
-  return lines;
-}
-
 // The frame log's line of a frame (its first line with that number), or "".
 std::string log_line(const std::string& log, int frame) {
   std::stringstream in(log);

@@ -19,3 +19,5 @@ ViewerRun run_viewer(const std::string& dir, const std::vector<std::string>& env
 std::string copy_run_dir(const std::string& name);
 // Reads a whole file; empty when it cannot be read.
 std::string read_file(const std::string& path);
+// The lines of a text (its line ends).
+int count_lines(const std::string& text);
