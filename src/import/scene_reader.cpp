@@ -4,7 +4,6 @@
 
 #include <assimp/material.h>
 #include <assimp/scene.h>
-#include <strings.h>
 
 #include <climits>
 #include <cmath>
@@ -15,6 +14,7 @@
 #include "import/import_steps.h"
 #include "import/texture.h"
 #include "model/loader.h"
+#include "platform/dos_file.h"
 
 namespace {
 
@@ -443,11 +443,6 @@ int read_mesh(Reader& reader, const aiMesh& mesh) {
   if (colour.subdivision > reader.report->subdivision)
     reader.report->subdivision = colour.subdivision;
   return LOAD_OK;
-}
-
-bool ends_with_any_case(const char* text, const char* tail) {
-  const size_t length = std::strlen(text), n = std::strlen(tail);
-  return length >= n && strcasecmp(text + length - n, tail) == 0;
 }
 
 // What subdivision may add: the limits less the most the model's faces can need without it;

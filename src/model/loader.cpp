@@ -2,7 +2,6 @@
 
 #include "model/loader.h"
 
-#include <strings.h>
 
 #include <cmath>
 #include <cstdio>
@@ -11,6 +10,7 @@
 #include "gfx2d/archive.h"
 #include "model/geo_loader.h"
 #include "model/load_job.h"
+#include "platform/dos_file.h"
 #include "platform/mem.h"
 
 namespace {
@@ -171,19 +171,11 @@ int load_malformed(LoadJob& job, const char* detail) {
   return load_fail(job, LOAD_MALFORMED);
 }
 
-namespace {
-bool ends_with(const char* path, const char* extension, bool any_case) {
-  const size_t length = std::strlen(path), n = std::strlen(extension);
-  if (length < n) return false;
-  const char* tail = path + length - n;
-  return any_case ? strcasecmp(tail, extension) == 0 : std::strcmp(tail, extension) == 0;
-}
-}  // namespace
-
 bool is_object_file_path(const char* path) {
-  return ends_with(path, ".GEO", true) || ends_with(path, ".GEM", true);
+  return ends_with_any_case(path, ".GEO") || ends_with_any_case(path, ".GEM");
 }
 
 bool is_geo_path(const char* path) {
-  return ends_with(path, ".GEO", false);
+  const size_t length = std::strlen(path);
+  return length >= 4 && std::strcmp(path + length - 4, ".GEO") == 0;
 }

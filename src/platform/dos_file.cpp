@@ -5,6 +5,7 @@
 #include "platform/dos_file.h"
 
 #include <dirent.h>
+#include <strings.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -88,6 +89,11 @@ FILE* dos_fopen(const char* name, const char* mode) {
   char path[MAX_PATH_BYTES];
   if (!resolve(name, path, sizeof path)) return nullptr;
   return std::fopen(path, mode);
+}
+
+bool ends_with_any_case(const char* text, const char* tail) {
+  const size_t length = std::strlen(text), n = std::strlen(tail);
+  return length >= n && strcasecmp(text + length - n, tail) == 0;
 }
 
 int dos_rename(const char* from, const char* to) {

@@ -7,6 +7,8 @@
 
 #include <cstdio>
 
+// Whether text ends with tail, letter case aside (as DOS compares names and extensions).
+bool ends_with_any_case(const char* text, const char* tail);
 // Opens a file by its DOS-style name; like fopen otherwise (errno set on failure).
 FILE* dos_fopen(const char* name, const char* mode);
 // Renames a file, both names DOS-style; replaces an existing file of the new name (in

@@ -1,13 +1,13 @@
 // The platform layer's settings: one table of variables, options and checks.
 #include "platform/platform_env.h"
 
-#include <strings.h>
 
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
 
 #include "platform/capture.h"
+#include "platform/dos_file.h"
 #include "platform/internal.h"
 
 bool parse_whole(const char* text, uint64_t lo, uint64_t hi, uint64_t* out) {
@@ -24,8 +24,7 @@ bool parse_whole(const char* text, uint64_t lo, uint64_t hi, uint64_t* out) {
 }
 
 bool is_gif_path(const char* name) {
-  size_t length = name ? std::strlen(name) : 0;
-  return length > 4 && strcasecmp(name + length - 4, ".gif") == 0;
+  return name && std::strlen(name) > 4 && ends_with_any_case(name, ".gif");
 }
 
 namespace {

@@ -2,7 +2,6 @@
 // STL, PLY, OFF, 3DS, glTF and every other format Assimp reads) as a ZOLT object file, the
 // very object the viewer makes of the model when it opens it directly.
 
-#include <strings.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -13,6 +12,7 @@
 #include "import/import.h"
 #include "mesh.h"
 #include "model/loader.h"
+#include "platform/dos_file.h"
 
 namespace {
 
@@ -24,11 +24,6 @@ int usage() {
                "  --no-simplify  refuse a model of more than 65,535 vertices or polygons instead\n"
                "                 of simplifying it\n");
   return 2;
-}
-
-bool ends_with(const std::string& name, const char* extension) {
-  size_t n = std::strlen(extension);
-  return name.size() >= n && strcasecmp(name.c_str() + name.size() - n, extension) == 0;
 }
 
 // The import's mesh in the writers' record.
@@ -86,8 +81,8 @@ int main(int argc, char** argv) {
       return usage();
     }
   }
-  bool geo = ends_with(out, ".GEO");
-  if (!geo && !ends_with(out, ".GEM")) {
+  bool geo = ends_with_any_case(out.c_str(), ".GEO");
+  if (!geo && !ends_with_any_case(out.c_str(), ".GEM")) {
     std::fprintf(stderr, "zolt-import: %s: the output name must end in .GEO or .GEM\n",
                  out.c_str());
     return 2;

@@ -10,7 +10,6 @@
 //   zolt-render OBJECT OUT.png|OUT.gif [--yaw DEG] [--pitch DEG] [--distance Z]
 //               [--shading lambert|gouraud|phong] [--frames N] [--size N] [--threads N]
 
-#include <strings.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -29,6 +28,7 @@
 #include "model/object.h"
 #include "model/shading.h"
 #include "platform/display.h"
+#include "platform/dos_file.h"
 #include "platform/gif_write.h"
 #include "platform/headless/headless.h"
 #include "platform/png_write.h"
@@ -121,8 +121,7 @@ bool parse_options(int argc, char** argv, Options& o) {
 // the reader: "torus.geo" is a GEO file.
 bool load(RenderContext& context, Object3D& object, const char* path) {
   const bool model = !is_object_file_path(path);
-  const size_t length = std::strlen(path);
-  const bool geo = model || strcasecmp(path + length - 4, ".GEO") == 0;
+  const bool geo = model || ends_with_any_case(path, ".GEO");
   errno = 0;
   const int result = model ? import_object(object, path, ImportOptions{}, nullptr)
                      : geo ? load_geo(object, path, nullptr)
