@@ -2,7 +2,6 @@
 
 #include "model/loader.h"
 
-
 #include <cmath>
 #include <cstdio>
 #include <cstring>

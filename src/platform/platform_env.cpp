@@ -1,7 +1,6 @@
 // The platform layer's settings: one table of variables, options and checks.
 #include "platform/platform_env.h"
 
-
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>

@@ -2,7 +2,6 @@
 // STL, PLY, OFF, 3DS, glTF and every other format Assimp reads) as a ZOLT object file, the
 // very object the viewer makes of the model when it opens it directly.
 
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>

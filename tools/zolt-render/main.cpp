@@ -10,7 +10,6 @@
 //   zolt-render OBJECT OUT.png|OUT.gif [--yaw DEG] [--pitch DEG] [--distance Z]
 //               [--shading lambert|gouraud|phong] [--frames N] [--size N] [--threads N]
 
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
