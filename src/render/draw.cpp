@@ -115,10 +115,8 @@ void fill(RenderContext& context, FillMode mode, const BandShape& s) {
   }
 }
 
-// Outlines are few: the whole one is drawn as the band of every row.
 void outline(RenderContext& context, const WholeShape& s, uint8_t colour) {
-  Bitmap& target = *context.target;
-  draw_outline_rows(target, s.polygon.vertices, s.polygon.count, colour, RowBand{0, target.height});
+  draw_outline(*context.target, s.polygon.vertices, s.polygon.count, colour);
 }
 
 void outline(RenderContext& context, const BandShape& s, uint8_t colour) {

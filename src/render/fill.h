@@ -21,6 +21,8 @@ void fill_gouraud(Bitmap& target, const ClipPolygon& polygon);
 void fill_phong(Bitmap& target, int32_t levels, const ClipPolygon& polygon);
 // Draws the closed outline in the low byte of vertices[0].value.
 void draw_outline(Bitmap& target, const ClipPolygon& polygon);
+// Draws the closed outline of the `count` vertices at `vertices` in the given colour.
+void draw_outline(Bitmap& target, const ClipVertex* vertices, int32_t count, uint8_t colour);
 // Draws a line between two screen points (4 fraction bits); no clipping.
 void draw_line(Bitmap& target, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t colour);
 

@@ -63,8 +63,12 @@ void draw_line(Bitmap& target, int32_t x0, int32_t y0, int32_t x1, int32_t y1, u
 }
 
 void draw_outline(Bitmap& target, const ClipPolygon& polygon) {
-  outline<false>(target, polygon.vertices, polygon.count,
-                 static_cast<uint8_t>(polygon.vertices[0].value), {});
+  draw_outline(target, polygon.vertices, polygon.count,
+               static_cast<uint8_t>(polygon.vertices[0].value));
+}
+
+void draw_outline(Bitmap& target, const ClipVertex* vertices, int32_t count, uint8_t colour) {
+  outline<false>(target, vertices, count, colour, {});
 }
 
 void draw_outline_rows(Bitmap& target, const ClipVertex* vertices, int32_t count, uint8_t colour,
