@@ -355,15 +355,6 @@ void vertex_chunk(const Chunk& ch) {
   compute_clip_codes(o, ch.first, ch.end);
 }
 
-// A detail polygon that takes the last flat shade of the list.
-bool takes_flat_shade(const Polygon& p) {
-  return (p.flags & POLY_DETAIL) && !(p.flags & (POLY_FIXED_COLOUR | POLY_SHADING_MASK));
-}
-
-bool gives_flat_shade(const Polygon& p) {
-  return !(p.flags & (POLY_DETAIL | POLY_FIXED_COLOUR | POLY_SHADING_MASK));
-}
-
 // The pixel rows an entered polygon reaches, for the drawing on the pool, while its screen
 // points are at hand: exact when it lies inside the window; one that reaches past an edge
 // is marked to be clipped first, and its rows are those of its clipped shape.

@@ -50,6 +50,14 @@ struct FaceTurn {
 // The first shading pass for one polygon. `carried` is the last flat shade before it: a
 // flat polygon sets it, a detail polygon takes it.
 void shade_polygon_level(Polygon& p, int32_t levels, int32_t& carried, FaceTurn& turn);
+// Which branch of shade_polygon_level a polygon takes, for passes that hand the carried
+// shade across: a detail polygon that takes the last flat shade, and a flat one that sets it.
+inline bool takes_flat_shade(const Polygon& p) {
+  return (p.flags & POLY_DETAIL) && !(p.flags & (POLY_FIXED_COLOUR | POLY_SHADING_MASK));
+}
+inline bool gives_flat_shade(const Polygon& p) {
+  return !(p.flags & (POLY_DETAIL | POLY_FIXED_COLOUR | POLY_SHADING_MASK));
+}
 // The second pass for one polygon: its levels become palette indices.
 void shade_polygon_index(Polygon& p, int32_t levels);
 // The context whose draw list the last render_prepare left with the rows of every entry
