@@ -107,20 +107,9 @@ const char* body_refusal(int fd, size_t size) {
 // must fit it; LOAD_CANNOT_OPEN with errno set (EISDIR for a folder, EINVAL for a pipe or
 // device), LOAD_UNREADABLE for an empty file or one too short for its counts.
 int check_file(const char* path) {
-  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return LOAD_CANNOT_OPEN;
   struct stat info;
-  if (fstat(fd, &info) != 0) {
-    const int error = errno;
-    close(fd);
-    errno = error;
-    return LOAD_CANNOT_OPEN;
-  }
-  if (!S_ISREG(info.st_mode)) {
-    close(fd);
-    errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
-    return LOAD_CANNOT_OPEN;
-  }
+  const int fd = import_open_regular(path, &info);
+  if (fd < 0) return LOAD_CANNOT_OPEN;
   char head[HEADER_BYTES];
   const ssize_t got = read(fd, head, sizeof head);
   const size_t head_size = got > 0 ? static_cast<size_t>(got) : 0;
@@ -234,6 +223,23 @@ int fit_limits(ImportMesh& mesh, const ImportOptions& options, ImportReport& rep
 }
 
 }  // namespace
+
+int import_open_regular(const char* path, struct stat* info) {
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  if (fstat(fd, info) != 0) {
+    const int error = errno;
+    close(fd);
+    errno = error;
+    return -1;
+  }
+  if (!S_ISREG(info->st_mode)) {
+    close(fd);
+    errno = S_ISDIR(info->st_mode) ? EISDIR : EINVAL;
+    return -1;
+  }
+  return fd;
+}
 
 unsigned import_read_flags() {
   return aiProcess_PreTransformVertices | aiProcess_ValidateDataStructure;

@@ -18,6 +18,7 @@
 // jpeglib.h needs FILE and size_t declared before it.
 #include <jpeglib.h>
 
+#include "import/import_steps.h"
 #include "platform/mem.h"
 
 namespace {
@@ -220,11 +221,10 @@ bool texture_path(char* out, size_t size, const char* name, const char* folder) 
 // Opens a picture file only when it is a regular file: opening a pipe or a device named by a
 // hostile model would wait for ever. Null otherwise.
 FILE* open_regular_file(const char* path) {
-  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return nullptr;
   struct stat info;
-  FILE* file = nullptr;
-  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) file = fdopen(fd, "rb");
+  const int fd = import_open_regular(path, &info);
+  if (fd < 0) return nullptr;
+  FILE* file = fdopen(fd, "rb");
   if (file == nullptr) close(fd);
   return file;
 }
