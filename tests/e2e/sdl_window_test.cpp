@@ -56,7 +56,7 @@ TEST(SdlWindow, RightClickMenuMatchesTheHeadlessRun) {
     x.xdotool("key Escape");
   }
   pause_ms(1000);
-  shell("kill $(cat " + dir + "/zolt.pid) 2>/dev/null");
+  stop_process(static_cast<pid_t>(std::atol(read_file(dir + "/zolt.pid").c_str())));
   ASSERT_TRUE(found) << read_file(dir + "/viewer.log");
 
   Picture shot;
@@ -114,7 +114,7 @@ TEST(SdlWindow, ADefaultObjectThatCannotLoadShowsItsMessageBoxRed) {
   for (int i = 0; i < 60 && shell("kill -0 $(cat " + dir + "/zolt.pid) 2>/dev/null") == 0; ++i) {
     pause_ms(100);
   }
-  shell("kill $(cat " + dir + "/zolt.pid) 2>/dev/null");
+  stop_process(static_cast<pid_t>(std::atol(read_file(dir + "/zolt.pid").c_str())));
   EXPECT_TRUE(shown_red);
   EXPECT_GT(text, 500);
   EXPECT_EQ(read_file(dir + "/err.txt"), "STOP! \"geo\\torus10m.GEO\" is not a GEO file type !!\n");

@@ -1,8 +1,6 @@
 // Animated GIFs decoded back with giflib: indices, palettes, enlargement, the choice of
 // frames and their delays, and a disk that fills up during a recording.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -15,6 +13,7 @@
 #include "platform/mem.h"
 #include "platform/notice.h"
 #include "platform/platform_env.h"
+#include "support/file_size_limit.h"
 #include "support/gif_read.h"
 #include "support/scratch_dir.h"
 
@@ -153,25 +152,6 @@ TEST(GifRecorder, SamplesTheScreenAtMostEveryTwoHundredths) {
     EXPECT_EQ(kept.delays, c.delays);
   }
 }
-
-// The file may not grow past a limit, as on a disk that fills up.
-struct FileSizeLimit {
-  rlimit old_limit{};
-  struct sigaction old_action {};
-  explicit FileSizeLimit(rlim_t bytes) {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;  // a failed write, not a signal
-    sigaction(SIGXFSZ, &ignore, &old_action);
-    getrlimit(RLIMIT_FSIZE, &old_limit);
-    rlimit small = old_limit;
-    small.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &small);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &old_limit);
-    sigaction(SIGXFSZ, &old_action, nullptr);
-  }
-};
 
 TEST(GifRecorder, AFullDiskStopsItAndLeavesAReadableGif) {
   ScratchDir scratch;

@@ -4,8 +4,6 @@
 #include "platform/settings.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -16,6 +14,7 @@
 #include "platform/ini_doc.h"
 #include "platform/mem.h"
 #include "platform/platform_env.h"
+#include "support/file_size_limit.h"
 #include "support/scratch_dir.h"
 
 namespace fs = std::filesystem;
@@ -212,22 +211,14 @@ TEST_F(SettingsTest, ANewFileAndItsFolderAreMadeOnTheFirstChange) {
 TEST_F(SettingsTest, AWriteThatFailsLeavesTheOldFile) {
   const std::string mine = "# " + std::string(150, 'k') + "\n[display]\nscale = 2\n";
   ASSERT_EQ(load(mine).status, 0);
-  // Files may not grow past 64 bytes: the new file cannot be written whole.
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  struct sigaction old_action {};
-  sigaction(SIGXFSZ, &ignore, &old_action);
-  rlimit old_limit;
-  getrlimit(RLIMIT_FSIZE, &old_limit);
-  rlimit small = old_limit;
-  small.rlim_cur = 64;
-  setrlimit(RLIMIT_FSIZE, &small);
-  testing::internal::CaptureStderr();
-  settings_set_fullscreen(true);
-  settings_set_fullscreen(false);
-  const std::string said = testing::internal::GetCapturedStderr();
-  setrlimit(RLIMIT_FSIZE, &old_limit);
-  sigaction(SIGXFSZ, &old_action, nullptr);
+  std::string said;
+  {
+    FileSizeLimit limit(64);  // the new file cannot be written whole
+    testing::internal::CaptureStderr();
+    settings_set_fullscreen(true);
+    settings_set_fullscreen(false);
+    said = testing::internal::GetCapturedStderr();
+  }
   EXPECT_EQ(text_of("zolt.conf"), mine);
   EXPECT_EQ(said.rfind("Settings not saved in zolt.conf: ", 0), 0u) << said;
   EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << "said once";
