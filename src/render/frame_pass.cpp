@@ -139,29 +139,59 @@ bool faces_camera(const Object3D& o, const Polygon& p) {
   return lhs < rhs;
 }
 
-void bring_normals_up_to_date(Object3D& o) {
-  if (!(o.shading & (POLY_GOURAUD | POLY_PHONG))) return;
-  if (!o.transform.fixed_valid) {
-    Transform* saved = current_transform;
-    current_transform = &o.transform;
-    rotate_normals(o.rotated_normals, o.vertex_normals, o.vertex_count);
-    current_transform = saved;
-  } else if (o.transform.is_identity) {
-    std::memcpy(o.rotated_normals, o.vertex_normals, sizeof(int16_t[3]) * o.vertex_count);
+enum class NormalStep : uint8_t { none, rotate, copy };
+
+struct ObjectWork {
+  Object3D* object;
+  NormalStep normals;
+  bool transform;      // false while the object's view is frozen
+  int32_t view[4][4];  // camera x object, fixed point
+  int32_t face[4][4];  // the object's own transform as the flat shading finds it
+};
+
+// The matrices of one object's vertex work, made on the calling thread: the camera times
+// the object, and whether its vertex normals are turned, copied or left as they are.
+void prepare_view(ObjectWork& w, Object3D& o) {
+  w.object = &o;
+  w.normals = NormalStep::none;
+  w.transform = !o.freeze_view;
+  if (!w.transform) return;
+  transform_push();
+  if ((o.shading & (POLY_GOURAUD | POLY_PHONG)) && o.vertex_count > 0) {
+    if (!o.transform.fixed_valid) {
+      transform_prepare_fixed_of(o.transform);
+      w.normals = NormalStep::rotate;
+    } else if (o.transform.is_identity) {
+      w.normals = NormalStep::copy;
+    }
   }
+  transform_apply(&o.transform.matrix[0][0]);
+  if (o.vertex_count > 0) transform_prepare_fixed();
+  std::memcpy(w.view, current_transform->fixed, sizeof w.view);
+  transform_pop();
+}
+
+// Vertices [first, end) of the object: normals, view space, screen points and clip codes.
+void transform_vertices(const ObjectWork& w, const RenderContext& c, int32_t first, int32_t end) {
+  Object3D& o = *w.object;
+  const int32_t a = first, n = end - first;
+  if (w.transform) {
+    if (w.normals == NormalStep::rotate) {
+      rotate_normals_by(o.transform.fixed, o.rotated_normals + a, o.vertex_normals + a, n);
+    } else if (w.normals == NormalStep::copy) {
+      std::memcpy(o.rotated_normals + a, o.vertex_normals + a, sizeof(int16_t[3]) * n);
+    }
+    transform_points_by(w.view, o.view_vertices + a, o.vertices + a, n);
+  }
+  project_points(o.screen_points + a, o.view_vertices + a, c.focal_x, c.focal_y, c.view_centre_x,
+                 c.view_centre_y, clip_window.z_near, n);
+  compute_clip_codes(o, first, end);
 }
 
 void transform_object(RenderContext& c, Object3D& o) {
-  if (!o.freeze_view) {
-    transform_push();
-    bring_normals_up_to_date(o);
-    transform_apply(&o.transform.matrix[0][0]);
-    transform_points(o.view_vertices, o.vertices, o.vertex_count);
-    transform_pop();
-  }
-  project_points(o.screen_points, o.view_vertices, c.focal_x, c.focal_y, c.view_centre_x,
-                 c.view_centre_y, clip_window.z_near, o.vertex_count);
-  compute_clip_codes(o, 0, o.vertex_count);
+  ObjectWork w;
+  prepare_view(w, o);
+  transform_vertices(w, c, 0, o.vertex_count);
 }
 
 // Whether P is drawn, given `visible` as the polygon before it left it.
@@ -247,16 +277,6 @@ void enter_polygons(RenderContext& c, Object3D& o, float& previous_depth) {
 
 constexpr int32_t MAX_CHUNKS = 1024;
 
-enum class NormalStep : uint8_t { none, rotate, copy };
-
-struct ObjectWork {
-  Object3D* object;
-  NormalStep normals;
-  bool transform;      // false while the object's view is frozen
-  int32_t view[4][4];  // camera x object, fixed point
-  int32_t face[4][4];  // the object's own transform as the flat shading finds it
-};
-
 struct Chunk {
   int16_t object;
   int32_t first, end;  // vertices or polygons
@@ -302,57 +322,26 @@ bool chunked_pass_fits(const RenderContext& c) {
   return elements >= render_split.chunked_pass_min && polygons <= c.draw_capacity;
 }
 
-// Chunks of at least `minimum` elements, few enough for the chunk table.
-int32_t chunk_size(int64_t total, int32_t minimum) {
-  constexpr int64_t room = MAX_CHUNKS - MAX_SCENE_OBJECTS;
-  const int64_t fit = (total + room - 1) / room;
-  if (minimum < 1) minimum = 1;
-  return static_cast<int32_t>(fit > minimum ? fit : minimum);
-}
-
-// The matrices of one object, made on the calling thread as transform_object makes them.
+// What the chunks of one object need: its vertex work's matrices, and a copy of its own
+// transform converted, by which the shading turns face normals (only the join marks the
+// object's own transform as converted, where the whole pass would have).
 void prepare_object(ObjectWork& w, Object3D& o) {
-  w.object = &o;
-  w.normals = NormalStep::none;
-  w.transform = !o.freeze_view;
-  if (w.transform) {
-    transform_push();
-    if ((o.shading & (POLY_GOURAUD | POLY_PHONG)) && o.vertex_count > 0) {
-      if (!o.transform.fixed_valid) {
-        transform_prepare_fixed_of(o.transform);
-        w.normals = NormalStep::rotate;
-      } else if (o.transform.is_identity) {
-        w.normals = NormalStep::copy;
-      }
-    }
-    transform_apply(&o.transform.matrix[0][0]);
-    if (o.vertex_count > 0) transform_prepare_fixed();
-    std::memcpy(w.view, current_transform->fixed, sizeof w.view);
-    transform_pop();
-  }
-  // A copy: the shading turns face normals by it, and only the join marks the object's own
-  // transform as converted, where the whole pass would have.
+  prepare_view(w, o);
   Transform face = o.transform;
   transform_prepare_fixed_of(face);
   std::memcpy(w.face, face.fixed, sizeof w.face);
 }
 
 void vertex_chunk(const Chunk& ch) {
-  const ObjectWork& w = chunked.objects[ch.object];
-  Object3D& o = *w.object;
-  const RenderContext& c = *chunked.context;
-  const int32_t a = ch.first, n = ch.end - ch.first;
-  if (w.transform) {
-    if (w.normals == NormalStep::rotate) {
-      rotate_normals_by(o.transform.fixed, o.rotated_normals + a, o.vertex_normals + a, n);
-    } else if (w.normals == NormalStep::copy) {
-      std::memcpy(o.rotated_normals + a, o.vertex_normals + a, sizeof(int16_t[3]) * n);
-    }
-    transform_points_by(w.view, o.view_vertices + a, o.vertices + a, n);
-  }
-  project_points(o.screen_points + a, o.view_vertices + a, c.focal_x, c.focal_y, c.view_centre_x,
-                 c.view_centre_y, clip_window.z_near, n);
-  compute_clip_codes(o, ch.first, ch.end);
+  transform_vertices(chunked.objects[ch.object], *chunked.context, ch.first, ch.end);
+}
+
+// Chunks of at least `minimum` elements, few enough for the chunk table.
+int32_t chunk_size(int64_t total, int32_t minimum) {
+  constexpr int64_t room = MAX_CHUNKS - MAX_SCENE_OBJECTS;
+  const int64_t fit = (total + room - 1) / room;
+  if (minimum < 1) minimum = 1;
+  return static_cast<int32_t>(fit > minimum ? fit : minimum);
 }
 
 // The pixel rows an entered polygon reaches, for the drawing on the pool, while its screen
