@@ -100,7 +100,7 @@ const char* render_object(Object3D& object) {
   render_set_viewport(context, 320, 200);
   context.target = &target;
   if (render_attach(context, object) != 0) return nullptr;
-  const float distance = float(std::max(object.bbox_size[0], object.bbox_size[1]));
+  const float distance = float(object_view_distance(object));
   const struct {
     float distance, yaw, pitch;
     uint16_t shading;

@@ -91,7 +91,7 @@ void frame_pass(benchmark::State& state) {
   if (mode) object_set_flags(object, mode);
   render_use_ramps16(context);
   render_attach(context, object);
-  const float distance = static_cast<float>(std::max(object.bbox_size[0], object.bbox_size[1]));
+  const float distance = static_cast<float>(object_view_distance(object));
 
   std::vector<uint8_t> source(64000, 1), copy(64000);
   float yaw = 0;

@@ -31,8 +31,7 @@ void report_load_failure(int result, const char* path, int open_error) {
 void place_view(Object3D& object) {
   view_state.speed_unit = (object.bbox_size[0] + object.bbox_size[1] + object.bbox_size[2]) / 200;
   view_state.cam_x = 0;
-  view_state.cam_z =
-      object.bbox_size[0] > object.bbox_size[1] ? object.bbox_size[0] : object.bbox_size[1];
+  view_state.cam_z = object_view_distance(object);
   Transform* saved = current_transform;
   current_transform = &object.transform;
   transform_identity();

@@ -153,3 +153,7 @@ bool object_indices_valid(const Object3D& object) {
   }
   return true;
 }
+
+int32_t object_view_distance(const Object3D& object) {
+  return object.bbox_size[0] > object.bbox_size[1] ? object.bbox_size[0] : object.bbox_size[1];
+}

@@ -81,6 +81,8 @@ int object_free(Object3D* object);  // always 0; accepts null
 void object_move(Object3D& to, Object3D& from);
 // Fills bbox_min, bbox_max and bbox_size from the vertices in use (all zero for none).
 void object_compute_bounds(Object3D& object);
+// How far in front of the camera an object is first shown: the larger of its x and y sizes.
+int32_t object_view_distance(const Object3D& object);
 // True when both counts are within their capacities, every polygon has at most
 // MAX_POLYGON_VERTICES corners and every index is below vertex_count. The loaders refuse
 // files for which it is false, so nothing ever indexes outside the per-vertex arrays.

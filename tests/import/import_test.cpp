@@ -296,7 +296,7 @@ void expect_framed(Object3D& object, const char* what) {
     ready = true;
   }
   ASSERT_EQ(render_attach(context, object), 0);
-  const float distance = static_cast<float>(std::max(object.bbox_size[0], object.bbox_size[1]));
+  const float distance = static_cast<float>(object_view_distance(object));
   std::vector<bool> used(static_cast<size_t>(object.vertex_count));
   for (int32_t p = 0; p < object.polygon_count; ++p)
     for (int k = 0; k < object.polygons[p].vertex_count; ++k)

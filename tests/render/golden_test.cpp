@@ -83,10 +83,8 @@ TEST_F(GoldenFrames, FramesAreDrawnAsBefore) {
     if (g.shading == "gouraud") object_set_flags(object, SHADING_GOURAUD);
     if (g.shading == "phong") object_set_flags(object, SHADING_PHONG);
     ASSERT_EQ(render_attach(context, object), 0);
-    const float distance =
-        g.distance == "auto"
-            ? static_cast<float>(std::max(object.bbox_size[0], object.bbox_size[1]))
-            : std::stof(g.distance);
+    const float distance = g.distance == "auto" ? static_cast<float>(object_view_distance(object))
+                                                : std::stof(g.distance);
     transform_place(object.transform, distance, g.yaw, g.pitch);
     frame();
     char crc[16];

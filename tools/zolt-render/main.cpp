@@ -179,8 +179,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   const float distance =
-      o.distance_given ? o.distance
-                       : static_cast<float>(std::max(object.bbox_size[0], object.bbox_size[1]));
+      o.distance_given ? o.distance : static_cast<float>(object_view_distance(object));
 
   const bool gif = is_gif_path(o.out);
   GifWriter writer;
