@@ -150,7 +150,7 @@ void set_reason(const char* error) {
       return;
     }
   }
-  char reason[48];
+  char reason[LOAD_DETAIL_BYTES];
   size_t n = 0;
   bool quoted = false;
   for (const char* p = error; *p != '\0' && n + 1 < sizeof reason; ++p) {
@@ -309,8 +309,7 @@ int import_build_object(Object3D& object, const ImportMesh& mesh) {
   }
   // The coordinates as load_geo reads them from the written text: scaled as read.
   for (int32_t v = 0; v < vertices; ++v) {
-    const Vec3d& p = mesh.vertices[v];
-    points[v] = {p.x * GEO_SCALE_X, p.y * GEO_SCALE_Y, p.z * GEO_SCALE_Z};
+    points[v] = geo_scaled(mesh.vertices[v]);
   }
   for (int32_t i = 0; i < polygons; ++i) {
     const ImportPolygon& source = mesh.polygons[i];

@@ -134,10 +134,7 @@ bool cut_into_triangles(const ImportMesh& mesh, ImportBuffer<ImportPolygon>& out
 
 // The corners of a polygon as the loader will read them.
 void loader_corners(const ImportMesh& mesh, const int32_t* indices, int count, Vec3d* out) {
-  for (int k = 0; k < count; ++k) {
-    const Vec3d& p = mesh.vertices[indices[k]];
-    out[k] = {p.x * GEO_SCALE_X, p.y * GEO_SCALE_Y, p.z * GEO_SCALE_Z};
-  }
+  for (int k = 0; k < count; ++k) out[k] = geo_scaled(mesh.vertices[indices[k]]);
 }
 
 bool loader_keeps_whole(const ImportMesh& mesh, const int32_t* indices, int count) {

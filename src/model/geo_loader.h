@@ -4,11 +4,17 @@
 
 #include <cstdint>
 
+#include "model/geometry.h"
 #include "model/object.h"
 
 constexpr double GEO_SCALE_X = 100.0;
 constexpr double GEO_SCALE_Y = -100.0;
 constexpr double GEO_SCALE_Z = -100.0;
+
+// A point of a GEO file as the loader enlarges it.
+inline Vec3d geo_scaled(const Vec3d& p) {
+  return {p.x * GEO_SCALE_X, p.y * GEO_SCALE_Y, p.z * GEO_SCALE_Z};
+}
 
 // Loads path into object (reset first); writes the split count on success when splits is
 // given. Returns a LOAD_ result (model/loader.h); a failed load leaves the object empty.

@@ -15,7 +15,7 @@
 namespace {
 
 // Long enough for a reason that fits the message box line beside a short file name.
-char last_detail[48] = "";
+char last_detail[LOAD_DETAIL_BYTES] = "";
 
 // Reads one coordinate and scales it; refuses a missing one and one that is not a finite number.
 int read_coordinate(LoadJob& job, double scale, double* out) {

@@ -45,7 +45,9 @@ const char* load_message(int result);
 // What was wrong with the file the last load refused with LOAD_MALFORMED or LOAD_UNREADABLE
 // ("" otherwise).
 const char* load_error_detail();
-// Keeps a copy of detail (cut to a message box line's worth) for load_error_detail().
+// The longest detail kept, terminator included: a message box line's worth.
+constexpr size_t LOAD_DETAIL_BYTES = 48;
+// Keeps a copy of detail (cut to LOAD_DETAIL_BYTES - 1 characters) for load_error_detail().
 void load_set_error_detail(const char* detail);
 // The message of a failed load as one line of text, for the tools: the message box text with
 // its placeholders filled (open_error is the system's error number of a failed open).
