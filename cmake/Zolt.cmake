@@ -42,8 +42,12 @@ endfunction()
 # LABELS: CTest labels of its tests (make test TSAN=1 runs those labelled render).
 function(zolt_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;LABELS" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES})
+  add_executable(${name} ${ARG_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/reader_env.cpp)
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gtest_main)
+  # Models are read by the reader child.
+  if(TARGET zolt-reader)
+    add_dependencies(${name} zolt-reader)
+  endif()
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE
     ZOLT_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data"

@@ -1,12 +1,15 @@
 #pragma once
 // Model import: every format the Assimp library reads (OBJ, PLY, STL, OFF, glTF, 3DS,
 // Collada and more) made into an Object3D along the path the GEO and GEM loaders take, with
-// the same splitting, normals, shading bits and results. The model is centred and scaled to
-// a standard size, framed by two unused vertices so that the viewer's first view shows it
-// whole at every turn, coloured from its materials, vertex colours or textures with the
-// nearest GEO colours, cut where the loader would split it, and simplified when it has more
-// vertices or polygons than an object can hold. The only component that uses Assimp.
+// the same splitting, normals, shading bits and results. Assimp reads the file in a child
+// process under limits (reader_process.h), which sends the model back as a mesh stream
+// (mesh_stream.h); from the stream on, everything happens here: the model is centred and
+// scaled to a standard size, framed by two unused vertices so that the viewer's first view
+// shows it whole at every turn, coloured with the nearest GEO colours, cut where the loader
+// would split it, and simplified when it has more vertices or polygons than an object can
+// hold.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "import/import_mesh.h"
@@ -21,6 +24,7 @@ struct ImportOptions {
   int colour = -1;       // 1..15 paints every face that colour; -1 keeps the file's colours
   bool flip = false;     // turns every face the other way
   bool simplify = true;  // false: a model larger than an object can be is refused
+  int seconds = 30;      // the longest the reader may take (a thumbnail allows 10)
 };
 
 struct ImportReport {
@@ -36,8 +40,10 @@ struct ImportReport {
 };
 
 // Reads the model at path into mesh (released first), shaped and framed as the object will
-// be: what zolt-import writes. A LOAD_ result (model/loader.h): LOAD_CANNOT_OPEN with errno
-// set, LOAD_NO_MEMORY, LOAD_UNREADABLE with load_error_detail() saying why.
+// be: what zolt-import writes. The reader runs contained, and this waits for it. A LOAD_
+// result (model/loader.h): LOAD_CANNOT_OPEN with errno set, LOAD_NO_MEMORY, LOAD_UNREADABLE
+// with load_error_detail() saying why (the file's fault, or the reader's: "the reader ran out
+// of memory (2 GiB)", "the reader stopped after 30 s", "the reader crashed").
 int import_mesh(ImportMesh& mesh, const char* path, const ImportOptions& options,
                 ImportReport* report);
 // import_mesh, then the object as the GEO loader makes it of the file zolt-import writes. A
@@ -46,3 +52,31 @@ int import_object(Object3D& object, const char* path, const ImportOptions& optio
                   ImportReport* report);
 // The object of a mesh, as load_geo reads it from its GEO text; LOAD_OK or LOAD_NO_MEMORY.
 int import_build_object(Object3D& object, const ImportMesh& mesh);
+
+// The mesh of a mesh stream (decoded as untrusted bytes), shaped as import_mesh shapes it.
+int import_mesh_from_stream(ImportMesh& mesh, const uint8_t* stream, size_t size,
+                            const ImportOptions& options, ImportReport* report);
+// The object of a mesh stream, as import_object makes it of the model the stream holds.
+int import_object_from_stream(Object3D& object, const uint8_t* stream, size_t size,
+                              const ImportOptions& options, ImportReport* report);
+
+// A model imported in the background, for the viewer: the reader and the shaping run on a
+// thread of their own, so the frames go on; a cancel kills the reader at once.
+struct ImportJob;
+// Starts importing the model at path; null when out of memory.
+ImportJob* import_begin(const char* path, const ImportOptions& options);
+// Whether the import has ended (successfully or not).
+bool import_done(const ImportJob* job);
+// Milliseconds since the import began.
+int64_t import_elapsed_ms(const ImportJob* job);
+// Waits until the import has ended.
+void import_wait(ImportJob* job);
+// The end of an ended import: its LOAD_ result, with the object moved into object (released
+// by the caller), the report, errno and load_error_detail() as import_object leaves them. The
+// job is freed.
+int import_finish(ImportJob* job, Object3D& object, ImportReport* report);
+// Gives the import up: its reader is killed and reaped at once; a shaping under way finishes on
+// its thread and is thrown away. The job is freed.
+void import_cancel(ImportJob* job);
+// Waits for the imports given up whose shaping was still under way (before the program ends).
+void import_wait_cancelled();

@@ -20,6 +20,7 @@ struct ImportPolygon {
 struct ImportMesh {
   ImportBuffer<Vec3d> vertices;
   ImportBuffer<ImportPolygon> polygons;
+  uint8_t up = 0;  // the up axis the file states, in the mesh stream's codes: 0 none stated
 };
 
 // Finds vertices by position, so that corners at one position become one vertex.

@@ -47,7 +47,8 @@ const char* load_message(int result);
 const char* load_error_detail();
 // The longest detail kept, terminator included: a message box line's worth.
 constexpr size_t LOAD_DETAIL_BYTES = 48;
-// Keeps a copy of detail (cut to LOAD_DETAIL_BYTES - 1 characters) for load_error_detail().
+// Keeps a copy of detail for load_error_detail() (of this thread); a longer one is cut after
+// a whole word and ends in "...".
 void load_set_error_detail(const char* detail);
 // The message of a failed load as one line of text, for the tools: the message box text with
 // its placeholders filled (open_error is the system's error number of a failed open).

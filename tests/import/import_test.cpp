@@ -20,6 +20,8 @@
 #include <jpeglib.h>
 
 #include "import/colour_match.h"
+#include "import/mesh_stream.h"
+#include "import/model_reader.h"
 #include "math3d/transform.h"
 #include "math3d/trig.h"
 #include "model/loader.h"
@@ -397,11 +399,15 @@ TEST(ImportBadInput, EveryRefusalSaysWhyAndKeepsNothing) {
   write_file("binary.ply",
              "ply\nformat binary_little_endian 1.0\nelement vertex 99999999\n"
              "property float x\nend_header\n\x01\x02");
-  // Counts no file of these bytes can hold: Assimp's readers would reserve gigabytes for them.
+  // Counts no file of these bytes can hold: Assimp's readers reserve gigabytes for them, which
+  // the reader's limit refuses at once, and the OFF check before it.
   write_file("counts.ply",
              "ply\nformat ascii 1.0\nelement vertex 400000000\nproperty float x\n"
              "element face 1\nproperty list uchar int vertex_indices\nend_header\n0\n");
   write_file("counts.off", "OFF\n# a comment\n400000000 2 0\n0 0 0\n1 0 0\n");
+  write_file("comment.off", "# c\nOFF\n200000000 200000000 0\n0 0 0\n");
+  write_file("nameless.off", "  # no keyword\n\n200000000 200000000 0\n0 0 0\n");
+  write_file("dimension.off", "STCnOFF 3\n4000000000 1 0\n0 0 0\n");
   write_file("garbled.ply", std::string("ply\nformat ascii 1.0\nelement vertex 4\npropert# a note\n"
                                         "\xFF\0\0\x80?\0\0\x80?",
                                         63));
@@ -419,8 +425,6 @@ TEST(ImportBadInput, EveryRefusalSaysWhyAndKeepsNothing) {
   write_file("list.ply", square + "777777777777 0 2 3\n");
   write_file("negative.ply",
              std::regex_replace(square, std::regex("uchar int"), "int int") + "-1 0 2 3\n");
-  write_file("type.ply",
-             std::regex_replace(square, std::regex("float z"), "float80 z") + "3 0 2 3\n");
   const std::string binary_square =
       "ply\nformat binary_little_endian 1.0\nelement vertex 3\nproperty uchar x\n"
       "property uchar y\nproperty uchar z\nelement face 1\n"
@@ -430,10 +434,14 @@ TEST(ImportBadInput, EveryRefusalSaysWhyAndKeepsNothing) {
   write_file("lines.obj", "v 0 0 0\nv 1 1 1\n");
   write_file("nan.obj", "v nan 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
   write_file("index.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 9\n");
+  write_file("huge_index.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 2147483648\n");
+  // A sphere cut 4^50 times over: Assimp's reader allocates until its memory runs out.
+  write_file("endless.nff", "tess 50\ns 0 0 0 1\n");
   write_file("junk.xyz123", "\x13\x37 not a model at all");
   write_file("cut.glb", "glTF\x02\0\0\0\xFF\xFF\0\0");
   mkdir("folder.obj", 0700);
   mkfifo("pipe.obj", 0600);
+  symlink("/dev/zero", "zero.obj");
   struct Case {
     const char* file;
     int result;
@@ -442,27 +450,32 @@ TEST(ImportBadInput, EveryRefusalSaysWhyAndKeepsNothing) {
       {"missing.obj", LOAD_CANNOT_OPEN, nullptr},
       {"folder.obj", LOAD_CANNOT_OPEN, nullptr},
       {"pipe.obj", LOAD_CANNOT_OPEN, nullptr},
+      {"zero.obj", LOAD_CANNOT_OPEN, nullptr},
       {"empty.obj", LOAD_UNREADABLE, "empty file"},
       {"text.stl", LOAD_UNREADABLE, nullptr},
       {"binary.ply", LOAD_UNREADABLE, nullptr},
       {"open.ply", LOAD_UNREADABLE, nullptr},
-      {"counts.ply", LOAD_UNREADABLE, "file too short"},
+      {"counts.ply", LOAD_UNREADABLE, nullptr},
       {"counts.off", LOAD_UNREADABLE, "file too short"},
-      {"named.ply", LOAD_UNREADABLE, "file too short"},
-      {"list.ply", LOAD_UNREADABLE, "damaged file"},
-      {"negative.ply", LOAD_UNREADABLE, "damaged file"},
-      {"type.ply", LOAD_UNREADABLE, "damaged file"},
-      {"binary_list.ply", LOAD_UNREADABLE, "damaged file"},
+      {"comment.off", LOAD_UNREADABLE, "file too short"},
+      {"nameless.off", LOAD_UNREADABLE, "file too short"},
+      {"dimension.off", LOAD_UNREADABLE, "file too short"},
+      {"named.ply", LOAD_UNREADABLE, nullptr},
+      {"list.ply", LOAD_UNREADABLE, nullptr},
+      {"negative.ply", LOAD_UNREADABLE, nullptr},
+      {"binary_list.ply", LOAD_UNREADABLE, nullptr},
       {"lines.obj", LOAD_UNREADABLE, nullptr},
       {"nan.obj", LOAD_UNREADABLE, nullptr},
       {"index.obj", LOAD_UNREADABLE, nullptr},
-      {"junk.xyz123", LOAD_UNREADABLE, "not a model file"},
+      {"huge_index.obj", LOAD_UNREADABLE, nullptr},
+      {"endless.nff", LOAD_UNREADABLE, "the reader ran out of memory (2 GiB)"},
+      {"junk.xyz123", LOAD_UNREADABLE, "not a model format ZOLT reads"},
       {"cut.glb", LOAD_UNREADABLE, nullptr},
       // Found by fuzzing: PLY headers with lines that are not header lines, which Assimp half
       // understands (faces without corners) or reads past its end (a crash).
-      {DATA_GARBLED_PLY, LOAD_UNREADABLE, "damaged file"},
-      {"garbled.ply", LOAD_UNREADABLE, "damaged file"},
-      {"nul.ply", LOAD_UNREADABLE, "damaged file"},
+      {DATA_GARBLED_PLY, LOAD_UNREADABLE, nullptr},
+      {"garbled.ply", LOAD_UNREADABLE, nullptr},
+      {"nul.ply", LOAD_UNREADABLE, nullptr},
   };
   for (const Case& c : cases) {
     const long live = mem_live_blocks();
@@ -481,7 +494,9 @@ TEST(ImportBadInput, EveryRefusalSaysWhyAndKeepsNothing) {
 }
 
 // The lists of PLY bodies that hold what they count load, as text (with either line end) and
-// binary of either byte order: the check of their counts refuses none of them.
+// binary of either byte order; and headers that Assimp reads: a first line with a blank after
+// "ply", a line that is not a header line (Blender wrote "Created by ..."), a property of a
+// type it does not know (skipped).
 TEST(ImportBadInput, PlyListsThatFitTheirFileLoad) {
   ScratchDir scratch;
   const std::string header =
@@ -498,7 +513,12 @@ TEST(ImportBadInput, PlyListsThatFitTheirFileLoad) {
   const std::string be_header = std::regex_replace(big_header, std::regex("uchar int"), "int int");
   write_file("big.ply", "ply\nformat binary_big_endian 1.0\n" + be_header + corners +
                             "\0\0\0\3\0\0\0\0\0\0\0\1\0\0\0\2\0\0\0\3\0\0\0\0\0\0\0\2\0\0\0\3"s);
-  for (const char* file : {"text.ply", "crlf.ply", "little.ply", "big.ply"}) {
+  write_file("blank.ply", "ply \nformat ascii 1.0\n" + header + text);
+  write_file("blender.ply", "ply\nformat ascii 1.0\nCreated by Blender3D 2.49\n" + header + text);
+  write_file("type.ply", "ply\nformat ascii 1.0\n" +
+                             std::regex_replace(header, std::regex("float z"), "float80 z") + text);
+  for (const char* file :
+       {"text.ply", "crlf.ply", "little.ply", "big.ply", "blank.ply", "blender.ply", "type.ply"}) {
     Imported m;
     import(m, file);
     ASSERT_EQ(m.result, LOAD_OK) << file << ": " << load_error_detail();
@@ -506,23 +526,36 @@ TEST(ImportBadInput, PlyListsThatFitTheirFileLoad) {
   }
 }
 
+// Every allocation of the reader's work (run in-process here) and of the viewer's side (the
+// stream's decoding, the shaping); and the contained import's first, the room for the stream.
 TEST(ImportBadInput, EveryAllocationFailureGivesNoMemory) {
   for (const char* file : {"checker_cube.gltf", "dozen.obj", "ell.obj", "inward.stl"}) {
     const std::string path = DATA + file;
+    const auto in_process = [&](Object3D& object) {
+      ImportBuffer<uint8_t> stream;
+      if (!model_read_stream(path.c_str(), {}, stream)) return LOAD_NO_MEMORY;
+      return import_object_from_stream(object, stream.data, static_cast<size_t>(stream.count), {},
+                                       nullptr);
+    };
     const long before = mem_allocation_count();
     Object3D object{};
-    ASSERT_EQ(import_object(object, path.c_str(), {}, nullptr), LOAD_OK);
+    ASSERT_EQ(in_process(object), LOAD_OK);
     object_free(&object);
     const long allocations = mem_allocation_count() - before;
     for (long n = 1; n <= allocations; ++n) {
       const long live = mem_live_blocks();
       mem_fail_at(n);
-      const int result = import_object(object, path.c_str(), {}, nullptr);
+      const int result = in_process(object);
       mem_fail_at(0);
       EXPECT_EQ(result, LOAD_NO_MEMORY) << file << " allocation " << n;
       object_free(&object);
       EXPECT_EQ(mem_live_blocks(), live) << file << " allocation " << n;
     }
+    const long live = mem_live_blocks();
+    mem_fail_at(1);
+    EXPECT_EQ(import_object(object, path.c_str(), {}, nullptr), LOAD_NO_MEMORY) << file;
+    mem_fail_at(0);
+    EXPECT_EQ(mem_live_blocks(), live) << file;
   }
 }
 
