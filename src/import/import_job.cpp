@@ -64,8 +64,10 @@ int read_model(ImportJob& job, ImportMesh& mesh) {
       return LOAD_UNREADABLE;
     }
     result = reader_poll(run, CANCEL_CHECK_MS);
-    if (result == READER_RUNNING) result = LOAD_OK;
-    else break;
+    if (result == READER_RUNNING)
+      result = LOAD_OK;
+    else
+      break;
   }
   if (result != LOAD_OK) return result;
   return import_mesh_from_stream(mesh, run.stream.data, static_cast<size_t>(run.stream.count),

@@ -165,9 +165,8 @@ int decode_face(Reader& in, Decoding& d, const ImportBuffer<uint8_t>& geo, Impor
   }
   const uint8_t c = colour == MESH_STREAM_DEFAULT_COLOUR ? d.default_colour : geo[colour];
   return mesh_add_face(mesh, d.corners.data, static_cast<int32_t>(n), c, report) ? LOAD_OK
-                                                                                  : LOAD_NO_MEMORY;
+                                                                                 : LOAD_NO_MEMORY;
 }
-
 
 }  // namespace
 
@@ -291,8 +290,7 @@ int decode(const uint8_t* stream, size_t size, const ImportOptions& options, Imp
   if (kind == MESH_STREAM_REFUSAL) return decode_refusal(in);
   if (kind != MESH_STREAM_MESH) return damaged();
   uint32_t up, subdivision, textures_unread;
-  if (!in.u32(up) || !in.u32(subdivision) || !in.u32(textures_unread) || up > 6 ||
-      subdivision == 0)
+  if (!in.u32(up) || !in.u32(subdivision) || !in.u32(textures_unread) || up > 6 || subdivision == 0)
     return damaged();
   ImportBuffer<uint8_t> geo;
   Decoding d;

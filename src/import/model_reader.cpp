@@ -61,7 +61,9 @@ class FolderStream : public Assimp::IOStream {
   size_t Write(const void*, size_t, size_t) override { return 0; }
   aiReturn Seek(size_t offset, aiOrigin origin) override {
     if (reads_left_-- == 0) stop();
-    const int whence = origin == aiOrigin_SET ? SEEK_SET : origin == aiOrigin_CUR ? SEEK_CUR : SEEK_END;
+    const int whence = origin == aiOrigin_SET   ? SEEK_SET
+                       : origin == aiOrigin_CUR ? SEEK_CUR
+                                                : SEEK_END;
     const off_t at = origin == aiOrigin_SET ? static_cast<off_t>(offset)
                                             : static_cast<off_t>(static_cast<ssize_t>(offset));
     return lseek(fd_, at, whence) < 0 ? aiReturn_FAILURE : aiReturn_SUCCESS;

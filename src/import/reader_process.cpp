@@ -32,6 +32,7 @@ constexpr int64_t MEMORY_LIMIT = int64_t{2} << 30;
 constexpr rlim_t OPEN_FILES = 32;
 constexpr size_t READ_CHUNK = 1 << 20;
 constexpr int MAX_ENVIRONMENT = 256;
+constexpr int EXIT_NOT_STARTED = 127;  // the child could not become the reader
 
 int64_t now_ms() {
   timespec t;
@@ -63,10 +64,11 @@ void set_limit(int resource, rlim_t soft, rlim_t hard) {
 
 // The child's side of the fork: its pipes as standard output and error, nothing for input,
 // the limits, death with its parent, no other descriptor; then the reader.
-[[noreturn]] void become_reader(const char* program, char* const* argv, char* const* envp,
-                                int out, int err, pid_t parent, const ReaderLimits& limits) {
+[[noreturn]] void become_reader(const char* program, char* const* argv, char* const* envp, int out,
+                                int err, pid_t parent, const ReaderLimits& limits) {
   const int null = open("/dev/null", O_RDONLY);
-  if (null < 0 || dup2(null, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(127);
+  if (null < 0 || dup2(null, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
+    _exit(EXIT_NOT_STARTED);
   if (!ZOLT_ASAN) {
     const auto bytes = static_cast<rlim_t>(limits.memory_bytes);
     set_limit(RLIMIT_AS, bytes, bytes);
@@ -77,10 +79,10 @@ void set_limit(int resource, rlim_t soft, rlim_t hard) {
   set_limit(RLIMIT_NOFILE, OPEN_FILES, OPEN_FILES);
   set_limit(RLIMIT_CORE, 0, 0);
   prctl(PR_SET_PDEATHSIG, SIGKILL);
-  if (getppid() != parent) _exit(127);  // the parent ended before the line above
+  if (getppid() != parent) _exit(EXIT_NOT_STARTED);  // the parent ended before the line above
   syscall(SYS_close_range, 3u, ~0u, 0u);
   execve(program, argv, envp);
-  _exit(127);
+  _exit(EXIT_NOT_STARTED);
 }
 
 // The environment of the child: the viewer's, and in sanitizer builds the allocator limit
@@ -172,8 +174,9 @@ int stopped(ReaderRun& run, const char* why) {
 
 // What the child's end says.
 int judge_end(ReaderRun& run, int status, const rusage& usage) {
-  const int64_t cpu_ms = static_cast<int64_t>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000 +
-                         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
+  const int64_t cpu_ms =
+      static_cast<int64_t>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000 +
+      (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
   char reason[LOAD_DETAIL_BYTES];
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return LOAD_OK;
   run.stream.release();
@@ -181,6 +184,8 @@ int judge_end(ReaderRun& run, int status, const rusage& usage) {
     char memory[24];
     describe_memory(memory, sizeof memory, run.limits.memory_bytes);
     std::snprintf(reason, sizeof reason, "the reader ran out of memory (%s)", memory);
+  } else if (WIFEXITED(status) && WEXITSTATUS(status) == EXIT_NOT_STARTED) {
+    std::snprintf(reason, sizeof reason, "the reader cannot be started");
   } else if (WIFEXITED(status) && WEXITSTATUS(status) == READER_EXIT_FILE_CHANGED) {
     std::snprintf(reason, sizeof reason, "the file changed while it was read");
   } else if (WIFSIGNALED(status) &&
@@ -209,7 +214,8 @@ ReaderLimits reader_limits(int seconds) {
 
 bool reader_program(char* out, size_t size) {
   const char* named = std::getenv("ZOLT_READER");
-  if (named != nullptr && named[0] != '\0') return fits(out, size, "%s%s", named, "");
+  if (named != nullptr && named[0] != '\0')
+    return fits(out, size, "%s%s", named, "") && is_program(out);
   char self[PATH_MAX];
   const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
   if (n > 0) {

@@ -23,13 +23,12 @@ bool landlocked = false;
 // Landlock's rights by the version the kernel has: every right to files is handled, so only
 // what the rule below allows is allowed.
 uint64_t handled_rights(int abi) {
-  uint64_t rights = LANDLOCK_ACCESS_FS_EXECUTE | LANDLOCK_ACCESS_FS_WRITE_FILE |
-                    LANDLOCK_ACCESS_FS_READ_FILE | LANDLOCK_ACCESS_FS_READ_DIR |
-                    LANDLOCK_ACCESS_FS_REMOVE_DIR | LANDLOCK_ACCESS_FS_REMOVE_FILE |
-                    LANDLOCK_ACCESS_FS_MAKE_CHAR | LANDLOCK_ACCESS_FS_MAKE_DIR |
-                    LANDLOCK_ACCESS_FS_MAKE_REG | LANDLOCK_ACCESS_FS_MAKE_SOCK |
-                    LANDLOCK_ACCESS_FS_MAKE_FIFO | LANDLOCK_ACCESS_FS_MAKE_BLOCK |
-                    LANDLOCK_ACCESS_FS_MAKE_SYM;
+  uint64_t rights =
+      LANDLOCK_ACCESS_FS_EXECUTE | LANDLOCK_ACCESS_FS_WRITE_FILE | LANDLOCK_ACCESS_FS_READ_FILE |
+      LANDLOCK_ACCESS_FS_READ_DIR | LANDLOCK_ACCESS_FS_REMOVE_DIR | LANDLOCK_ACCESS_FS_REMOVE_FILE |
+      LANDLOCK_ACCESS_FS_MAKE_CHAR | LANDLOCK_ACCESS_FS_MAKE_DIR | LANDLOCK_ACCESS_FS_MAKE_REG |
+      LANDLOCK_ACCESS_FS_MAKE_SOCK | LANDLOCK_ACCESS_FS_MAKE_FIFO | LANDLOCK_ACCESS_FS_MAKE_BLOCK |
+      LANDLOCK_ACCESS_FS_MAKE_SYM;
 #ifdef LANDLOCK_ACCESS_FS_REFER
   if (abi >= 2) rights |= LANDLOCK_ACCESS_FS_REFER;
 #endif
@@ -42,11 +41,13 @@ uint64_t handled_rights(int abi) {
 
 // Only the model's folder tree readable; false where the kernel has no Landlock.
 bool enter_landlock(const ModelFolder& folder) {
-  const long abi = syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION);
+  const long abi =
+      syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION);
   if (abi < 1) return false;
   landlock_ruleset_attr ruleset = {};
   ruleset.handled_access_fs = handled_rights(static_cast<int>(abi));
-  const int rules = static_cast<int>(syscall(SYS_landlock_create_ruleset, &ruleset, sizeof ruleset, 0));
+  const int rules =
+      static_cast<int>(syscall(SYS_landlock_create_ruleset, &ruleset, sizeof ruleset, 0));
   if (rules < 0) return false;
   landlock_path_beneath_attr beneath = {};
   beneath.allowed_access = LANDLOCK_ACCESS_FS_READ_FILE | LANDLOCK_ACCESS_FS_READ_DIR;
@@ -67,15 +68,16 @@ bool enter_seccomp() {
   scmp_filter_ctx filter = seccomp_init(SCMP_ACT_KILL_PROCESS);
   if (filter == nullptr) return false;
   // Reading the model and the files it names, and finding them in their folders.
-  for (int call : {SCMP_SYS(read), SCMP_SYS(readv), SCMP_SYS(pread64), SCMP_SYS(lseek),
-                   SCMP_SYS(close), SCMP_SYS(fstat), SCMP_SYS(newfstatat), SCMP_SYS(statx),
-                   SCMP_SYS(stat), SCMP_SYS(lstat), SCMP_SYS(readlink), SCMP_SYS(readlinkat),
-                   SCMP_SYS(getdents64), SCMP_SYS(getcwd), SCMP_SYS(fcntl), SCMP_SYS(access),
-                   SCMP_SYS(faccessat)})
+  for (int call :
+       {SCMP_SYS(read), SCMP_SYS(readv), SCMP_SYS(pread64), SCMP_SYS(lseek), SCMP_SYS(close),
+        SCMP_SYS(fstat), SCMP_SYS(newfstatat), SCMP_SYS(statx), SCMP_SYS(stat), SCMP_SYS(lstat),
+        SCMP_SYS(readlink), SCMP_SYS(readlinkat), SCMP_SYS(getdents64), SCMP_SYS(getcwd),
+        SCMP_SYS(fcntl), SCMP_SYS(access), SCMP_SYS(faccessat)})
     allow(filter, call);
   // Opening for reading only: a file opened for writing, made, cut or appended to fails.
   // (O_TMPFILE without the O_DIRECTORY it includes, which reading a folder sets.)
-  constexpr scmp_datum_t WRITING[] = {O_WRONLY, O_RDWR, O_CREAT, O_TRUNC, O_APPEND, O_TMPFILE & ~O_DIRECTORY};
+  constexpr scmp_datum_t WRITING[] = {O_WRONLY, O_RDWR,   O_CREAT,
+                                      O_TRUNC,  O_APPEND, O_TMPFILE & ~O_DIRECTORY};
   scmp_datum_t any_writing = 0;
   for (scmp_datum_t bit : WRITING) any_writing |= bit;
   seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(openat), 1,
@@ -95,18 +97,16 @@ bool enter_seccomp() {
   }
   // Memory, never executable.
   for (int call : {SCMP_SYS(mmap), SCMP_SYS(mprotect)})
-    seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, 1,
-                     SCMP_A2(SCMP_CMP_MASKED_EQ, PROT_EXEC, 0));
+    seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, 1, SCMP_A2(SCMP_CMP_MASKED_EQ, PROT_EXEC, 0));
   for (int call : {SCMP_SYS(munmap), SCMP_SYS(mremap), SCMP_SYS(brk), SCMP_SYS(madvise)})
     allow(filter, call);
   // Time, locks, signals of its own and the end.
   for (int call : {SCMP_SYS(futex), SCMP_SYS(sched_yield), SCMP_SYS(nanosleep),
                    SCMP_SYS(clock_nanosleep), SCMP_SYS(clock_gettime), SCMP_SYS(gettimeofday),
-                   SCMP_SYS(getpid), SCMP_SYS(gettid), SCMP_SYS(getrandom),
-                   SCMP_SYS(rt_sigaction), SCMP_SYS(rt_sigprocmask), SCMP_SYS(rt_sigreturn),
-                   SCMP_SYS(sigaltstack), SCMP_SYS(restart_syscall), SCMP_SYS(getrlimit),
-                   SCMP_SYS(prlimit64), SCMP_SYS(sched_getaffinity), SCMP_SYS(exit),
-                   SCMP_SYS(exit_group)})
+                   SCMP_SYS(getpid), SCMP_SYS(gettid), SCMP_SYS(getrandom), SCMP_SYS(rt_sigaction),
+                   SCMP_SYS(rt_sigprocmask), SCMP_SYS(rt_sigreturn), SCMP_SYS(sigaltstack),
+                   SCMP_SYS(restart_syscall), SCMP_SYS(getrlimit), SCMP_SYS(prlimit64),
+                   SCMP_SYS(sched_getaffinity), SCMP_SYS(exit), SCMP_SYS(exit_group)})
     allow(filter, call);
   const auto self = static_cast<scmp_datum_t>(getpid());
   seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(tgkill), 1, SCMP_A0(SCMP_CMP_EQ, self));
