@@ -177,7 +177,7 @@ int judge_end(ReaderRun& run, int status, const rusage& usage) {
   const int64_t cpu_ms =
       static_cast<int64_t>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000 +
       (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
-  char reason[LOAD_DETAIL_BYTES];
+  char reason[128];
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return LOAD_OK;
   run.stream.release();
   if (WIFEXITED(status) && WEXITSTATUS(status) == READER_EXIT_NO_MEMORY) {
@@ -279,7 +279,7 @@ int reader_poll(ReaderRun& run, int wait_ms) {
   const int64_t deadline = run.started_ms + int64_t{run.limits.seconds} * 1000;
   int64_t left = deadline - now_ms();
   if (left <= 0) {
-    char reason[LOAD_DETAIL_BYTES];
+    char reason[128];
     std::snprintf(reason, sizeof reason, "the reader stopped after %d s", run.limits.seconds);
     return stopped(run, reason);
   }
