@@ -75,7 +75,8 @@ void read_pointer() {
 bool handle_key(FrameLoopState& state) {
   if (!key_available()) return true;
   const int key = key_read();
-  if (key == KEY_ESCAPE) return false;
+  // Escape stops a model being read, and quits only when none is.
+  if (key == KEY_ESCAPE) return loading_cancel();
   if (key == 'x') highlight_step(state, true);
   if (key == 'z') highlight_step(state, false);
   return true;
@@ -168,6 +169,7 @@ bool run_frame(FrameLoopState& state) {
   read_pointer();
   frame_rate_start(state.meter, ticks_now());
   if (!handle_key(state)) return false;
+  loading_step();
   update_view(PointerState{pointer_buttons, pointer_x, pointer_y}, main_menu.state > MENU_BUILD,
               current_object, back_buffer.height);
   compose_scene(state);

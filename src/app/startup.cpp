@@ -122,13 +122,16 @@ void load_timed_recording(const char* name) {
 // The first file named on the command line is the start object; one that cannot be read
 // has shown its message box, and the default object stands in.
 void load_start_object(const Options& options) {
+  char path[DATA_PATH_BYTES];
   if (options.file_count > 0) {
-    // Listed already: this finds its entry, or the reason it could not be listed.
+    // Listed already: this finds its entry, or the reason it could not be listed. A model
+    // read in the background that fails brings the default object then.
     const int entry = catalogue_add_file(options.files[0]);
+    loading_fall_back_to(data_file(DEFAULT_OBJECT, path, sizeof path));
     if (entry >= 0 && open_catalogue_entry(entry) == 0) return;
+    loading_fall_back_to(nullptr);
     if (entry < 0) catalogue_report_refusal(options.files[0], entry);
   }
-  char path[DATA_PATH_BYTES];
   if (load_object(data_file(DEFAULT_OBJECT, path, sizeof path)) != 0) fatal_exit("");
 }
 

@@ -317,8 +317,8 @@ TEST(MeshStream, ARefusalCarriesItsResultErrorAndReason) {
   std::string long_reason;
   while (long_reason.size() < 1100) long_reason += "\xC3\xA9t\xC3\xA9 word ";
   ASSERT_TRUE(mesh_stream_encode_refusal(refusal, LOAD_UNREADABLE, 0, long_reason.c_str()));
-  EXPECT_LE(refusal.count, static_cast<int64_t>(MESH_STREAM_HEADER_BYTES + 12 +
-                                                MESH_STREAM_REASON_MAX));
+  EXPECT_LE(refusal.count,
+            static_cast<int64_t>(MESH_STREAM_HEADER_BYTES + 12 + MESH_STREAM_REASON_MAX));
   EXPECT_EQ(mesh_stream_decode(refusal.data, static_cast<size_t>(refusal.count), {}, mesh, report),
             LOAD_UNREADABLE);
   const std::string shown = load_error_detail();
