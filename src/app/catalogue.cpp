@@ -240,6 +240,7 @@ bool list_append(CatalogueEntry*& list, int32_t& count, int32_t& capacity, int32
   std::memset(entry.name, 0, sizeof entry.name);
   entry.size = size;
   entry.path = path;
+  entry.own_path = false;
   return true;
 }
 
@@ -438,11 +439,12 @@ void build_catalogue(MenuItem* open_item) {
 
 int catalogue_add_file(const char* path) {
   struct stat info;
-  if (dos_stat(path, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) return -1;
+  if (stat(path, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) return -1;
   for (int32_t i = 0; i < catalogue_count; ++i) {
     struct stat listed;
-    if (dos_stat(catalogue[i].path, &listed) == 0 && listed.st_dev == info.st_dev &&
-        listed.st_ino == info.st_ino) {
+    const int found = catalogue[i].own_path ? stat(catalogue[i].path, &listed)
+                                            : dos_stat(catalogue[i].path, &listed);
+    if (found == 0 && listed.st_dev == info.st_dev && listed.st_ino == info.st_ino) {
       return i;
     }
   }
@@ -470,6 +472,7 @@ int catalogue_add_file(const char* path) {
   entry.size = info.st_size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(info.st_size);
   std::memcpy(own_path, full, std::strlen(full) + 1);
   entry.path = own_path;
+  entry.own_path = true;
   catalogue_count = n + 1;
   fill_open_menu(menu);
   // A level of the menu that shows the Open pop-up now reads the new table; its items keep
@@ -486,7 +489,7 @@ void catalogue_report_refusal(const char* path, int result) {
   struct stat info;
   if (result == -2) {
     message_box(STOP_TITLE, LOAD_NO_MEMORY_MESSAGE, path);
-  } else if (dos_stat(path, &info) != 0) {
+  } else if (stat(path, &info) != 0) {
     message_box(STOP_TITLE, LOAD_CANNOT_OPEN_MESSAGE, path, static_cast<long>(errno));
   } else if (S_ISDIR(info.st_mode)) {
     message_box(STOP_TITLE, "\"%s\" is a folder,\nnot an object file.", path);
@@ -514,5 +517,8 @@ int open_catalogue_entry(int32_t s) {
   std::snprintf(name, sizeof name, "%s", catalogue[s].name);
   size_t length = std::strlen(name);
   while (length > 0 && name[length - 1] == ' ') name[--length] = '\0';
-  return load_object_as(catalogue[s].path, is_geo_path(name));
+  load_use_own_paths(catalogue[s].own_path);
+  const int result = load_object_as(catalogue[s].path, is_geo_path(name));
+  load_use_own_paths(false);
+  return result;
 }

@@ -19,12 +19,16 @@ constexpr int32_t IMPORT_MAX_VERTICES = 65535;  // the object files count in 16 
 constexpr int32_t IMPORT_MAX_POLYGONS = 65535;
 constexpr double IMPORT_EXTENT = 200.0;       // the largest side in file units (x 100 when loaded)
 constexpr uint8_t IMPORT_DEFAULT_COLOUR = 7;  // the grey of a model that gives no colour
+// Seconds the reader may take: in the viewer, where Escape stops it sooner, and for a
+// thumbnail, which a file manager makes of every model it shows.
+constexpr int IMPORT_VIEWER_SECONDS = 30;
+constexpr int IMPORT_THUMBNAIL_SECONDS = 10;
 
 struct ImportOptions {
   int colour = -1;       // 1..15 paints every face that colour; -1 keeps the file's colours
   bool flip = false;     // turns every face the other way
   bool simplify = true;  // false: a model larger than an object can be is refused
-  int seconds = 30;      // the longest the reader may take (a thumbnail allows 10)
+  int seconds = IMPORT_VIEWER_SECONDS;  // the longest the reader may take
 };
 
 struct ImportReport {

@@ -14,9 +14,6 @@
 
 struct ImportOptions;
 
-// Seconds a read may take: in the viewer, where Escape cancels it, and for a thumbnail.
-constexpr int READER_VIEWER_SECONDS = 30;
-constexpr int READER_THUMBNAIL_SECONDS = 10;
 // The largest stream taken: far more than any model that can be shown, once simplified.
 constexpr int64_t READER_STREAM_MAX = int64_t{1} << 30;
 

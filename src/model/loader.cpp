@@ -17,6 +17,7 @@ namespace {
 // Long enough for a reason that fits the message box line beside a short file name. One for
 // each thread: the viewer imports models on a thread of its own.
 thread_local char last_detail[LOAD_DETAIL_BYTES] = "";
+thread_local bool own_paths = false;
 
 // Reads one coordinate and scales it; refuses a missing one and one that is not a finite number.
 int read_coordinate(LoadJob& job, double scale, double* out) {
@@ -110,9 +111,13 @@ int32_t load_prepare(Object3D& object, Vec3d* points, bool insert) {
   return splits;
 }
 
+void load_use_own_paths(bool own) {
+  own_paths = own;
+}
+
 int load_begin(LoadJob& job, Object3D& object, const char* path) {
   last_detail[0] = '\0';
-  job = {&object, res_open(path, "rb"), {}, nullptr};
+  job = {&object, own_paths ? std::fopen(path, "rb") : res_open(path, "rb"), {}, nullptr};
   if (job.file == nullptr) return LOAD_CANNOT_OPEN;
   object_reset(object);
   if (token_stream_init(job.tokens, job.file) != 0) {

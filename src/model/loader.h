@@ -29,6 +29,12 @@ constexpr const char* LOAD_TOO_MANY_VERTICES_MESSAGE = "Too many vertex per poly
 constexpr const char* LOAD_MALFORMED_MESSAGE = "\"%s\" is damaged: %s";
 constexpr const char* LOAD_UNREADABLE_MESSAGE = "Cannot read \"%s\": %s";
 
+// How the loaders find the file a path names. By default by its DOS-style name ('\' and '/'
+// separate folders, letter case found as on DOS): the run folder's own files and the default
+// object. With own paths, by the path as the system names it: a file named on the command
+// line or dropped on the window, where '\' is a character of a name. For this thread.
+void load_use_own_paths(bool own);
+
 // The last steps of every loader on a filled object: every reserved vertex and polygon in
 // use, bad polygons split (each remainder right after its polygon, or at the end), normals,
 // positions and bounds. Returns the number of splits.
