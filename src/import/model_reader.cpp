@@ -26,7 +26,16 @@
 #include "import/model_folder.h"
 #include "model/loader.h"
 
+volatile sig_atomic_t model_reader_in_assimp = 0;
+
 namespace {
+
+// Marks a call from Assimp into the reader's own code, for as long as it runs.
+struct OwnCode {
+  sig_atomic_t was = model_reader_in_assimp;
+  OwnCode() { model_reader_in_assimp = 0; }
+  ~OwnCode() { model_reader_in_assimp = was; }
+};
 
 // The head of a model file whose header is checked: a PLY header must end within it.
 constexpr size_t HEADER_BYTES = 65536;
@@ -43,6 +52,7 @@ class FolderStream : public Assimp::IOStream {
   FolderStream(int fd, size_t size) : fd_(fd), size_(size), reads_left_(size + READS_BEYOND_SIZE) {}
   ~FolderStream() override { close(fd_); }
   size_t Read(void* buffer, size_t size, size_t count) override {
+    const OwnCode own;
     if (reads_left_-- == 0) stop();
     if (size == 0 || count == 0) return 0;
     size_t wanted = size * count;
@@ -60,6 +70,7 @@ class FolderStream : public Assimp::IOStream {
   }
   size_t Write(const void*, size_t, size_t) override { return 0; }
   aiReturn Seek(size_t offset, aiOrigin origin) override {
+    const OwnCode own;
     if (reads_left_-- == 0) stop();
     const int whence = origin == aiOrigin_SET   ? SEEK_SET
                        : origin == aiOrigin_CUR ? SEEK_CUR
@@ -69,6 +80,7 @@ class FolderStream : public Assimp::IOStream {
     return lseek(fd_, at, whence) < 0 ? aiReturn_FAILURE : aiReturn_SUCCESS;
   }
   size_t Tell() const override {
+    const OwnCode own;
     const off_t at = lseek(fd_, 0, SEEK_CUR);
     return at < 0 ? 0 : static_cast<size_t>(at);
   }
@@ -96,6 +108,7 @@ class FolderFiles : public Assimp::IOSystem {
  public:
   explicit FolderFiles(const ModelFolder& folder) : folder_(folder) {}
   bool Exists(const char* path) const override {
+    const OwnCode own;
     struct stat info;
     const int fd = model_folder_open(folder_, path, &info);
     if (fd < 0) return false;
@@ -104,6 +117,7 @@ class FolderFiles : public Assimp::IOSystem {
   }
   char getOsSeparator() const override { return '/'; }
   Assimp::IOStream* Open(const char* path, const char* mode) override {
+    const OwnCode own;
     if (std::strpbrk(mode, "wa+") != nullptr) return nullptr;
     struct stat info;
     const int fd = model_folder_open(folder_, path, &info);
@@ -186,7 +200,12 @@ void set_reason(const char* path, const char* error) {
 
 // Assimp's read, the one place its exceptions could escape.
 const aiScene* read_scene(Assimp::Importer& importer, const char* path, bool* no_memory) {
+  struct InAssimp {
+    InAssimp() { model_reader_in_assimp = 1; }
+    ~InAssimp() { model_reader_in_assimp = 0; }
+  };
   try {
+    const InAssimp inside;
     return importer.ReadFile(path, model_read_flags());
   } catch (const std::bad_alloc&) {
     *no_memory = true;

@@ -4,10 +4,17 @@
 // fuzzing and the benchmark, in-process. Every file Assimp opens is a regular file inside the
 // model's folder tree, opened for reading (model_folder.h).
 
+#include <csignal>
+
 #include "import/buffer.h"
 #include "import/mesh_stream.h"
 
 struct ImportOptions;
+
+// Whether Assimp's own code is running (its read, less the calls it makes into the reader's
+// file access): the in-process fuzzing tells Assimp's faults, which the reader child contains
+// in the viewer, from the reader's own by it.
+extern volatile sig_atomic_t model_reader_in_assimp;
 
 // The post-processing Assimp reads models with: node transforms applied to the vertices, and
 // the scene checked for indices and counts that do not hold.
