@@ -85,9 +85,10 @@ void set_limit(int resource, rlim_t soft, rlim_t hard) {
   _exit(EXIT_NOT_STARTED);
 }
 
-// The environment of the child: the viewer's, and in sanitizer builds the allocator limit
-// that stands in for the address-space limit (AddressSanitizer's shadow memory needs far
-// more address space than the limit allows).
+// The environment of the child: the viewer's, and in sanitizer builds the allocator's limits
+// that stand in for the address-space limit (AddressSanitizer's shadow memory needs far more
+// address space than the limit allows): no block larger than the limit, and no more blocks
+// once the memory in use passes it.
 struct ChildEnvironment {
   char* entries[MAX_ENVIRONMENT + 2];
   char asan[512];
@@ -104,11 +105,11 @@ void make_environment(ChildEnvironment& env, const ReaderLimits& limits) {
     env.entries[n++] = *e;
   }
   if (ZOLT_ASAN) {
+    const auto mib = static_cast<long long>(limits.memory_bytes >> 20);
     std::snprintf(env.asan, sizeof env.asan,
-                  "ASAN_OPTIONS=%s%smalloc_limit_mb=%lld:allocator_may_return_null=1:"
-                  "symbolize=0:detect_leaks=0",
-                  asan_before, asan_before[0] != '\0' ? ":" : "",
-                  static_cast<long long>(limits.memory_bytes >> 20));
+                  "ASAN_OPTIONS=%s%ssoft_rss_limit_mb=%lld:max_allocation_size_mb=%lld:"
+                  "allocator_may_return_null=1:symbolize=0:detect_leaks=0",
+                  asan_before, asan_before[0] != '\0' ? ":" : "", mib, mib);
     env.entries[n++] = env.asan;
   }
   env.entries[n] = nullptr;

@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "import/sanitizer.h"
+
 namespace {
 
 bool landlocked = false;
@@ -90,11 +92,17 @@ bool enter_seccomp() {
     seccomp_rule_add(filter, SCMP_ACT_ERRNO(EACCES), SCMP_SYS(open), 1,
                      SCMP_A1(SCMP_CMP_MASKED_EQ, bit, bit));
   }
-  // Writing the stream and the reasons: standard output and standard error only.
+  // Writing the stream and the reasons: standard output and standard error only. (The
+  // sanitizers of a test build also test memory through a pipe of their own.)
   for (int call : {SCMP_SYS(write), SCMP_SYS(writev)}) {
+    if (ZOLT_ASAN) {
+      allow(filter, call);
+      continue;
+    }
     seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, 1, SCMP_A0(SCMP_CMP_EQ, 1));
     seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, 1, SCMP_A0(SCMP_CMP_EQ, 2));
   }
+  if (ZOLT_ASAN) allow(filter, SCMP_SYS(pipe2));
   // Memory, never executable.
   for (int call : {SCMP_SYS(mmap), SCMP_SYS(mprotect)})
     seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, 1, SCMP_A2(SCMP_CMP_MASKED_EQ, PROT_EXEC, 0));
