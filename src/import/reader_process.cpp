@@ -69,13 +69,14 @@ void set_limit(int resource, rlim_t soft, rlim_t hard) {
   const int null = open("/dev/null", O_RDONLY);
   if (null < 0 || dup2(null, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
     _exit(EXIT_NOT_STARTED);
-  if (!ZOLT_ASAN) {
+  if (!ZOLT_SANITIZER_SHADOW) {
     const auto bytes = static_cast<rlim_t>(limits.memory_bytes);
     set_limit(RLIMIT_AS, bytes, bytes);
   }
   const auto seconds = static_cast<rlim_t>(limits.seconds);
   set_limit(RLIMIT_CPU, seconds, seconds + 1);
-  set_limit(RLIMIT_FSIZE, 0, 0);
+  // (ThreadSanitizer's runtime writes a file of its own as it starts.)
+  if (!ZOLT_TSAN) set_limit(RLIMIT_FSIZE, 0, 0);
   set_limit(RLIMIT_NOFILE, OPEN_FILES, OPEN_FILES);
   set_limit(RLIMIT_CORE, 0, 0);
   prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -91,26 +92,28 @@ void set_limit(int resource, rlim_t soft, rlim_t hard) {
 // once the memory in use passes it.
 struct ChildEnvironment {
   char* entries[MAX_ENVIRONMENT + 2];
-  char asan[512];
+  char sanitizer[512];
 };
 
 void make_environment(ChildEnvironment& env, const ReaderLimits& limits) {
+  const char* const name = ZOLT_ASAN ? "ASAN_OPTIONS=" : "TSAN_OPTIONS=";
+  const size_t name_length = std::strlen(name);
   int n = 0;
-  const char* asan_before = "";
+  const char* before = "";
   for (char** e = environ; *e != nullptr && n < MAX_ENVIRONMENT; ++e) {
-    if (std::strncmp(*e, "ASAN_OPTIONS=", 13) == 0) {
-      asan_before = *e + 13;
+    if (ZOLT_SANITIZER_SHADOW && std::strncmp(*e, name, name_length) == 0) {
+      before = *e + name_length;
       continue;
     }
     env.entries[n++] = *e;
   }
-  if (ZOLT_ASAN) {
+  if (ZOLT_SANITIZER_SHADOW) {
     const auto mib = static_cast<long long>(limits.memory_bytes >> 20);
-    std::snprintf(env.asan, sizeof env.asan,
-                  "ASAN_OPTIONS=%s%ssoft_rss_limit_mb=%lld:max_allocation_size_mb=%lld:"
+    std::snprintf(env.sanitizer, sizeof env.sanitizer,
+                  "%s%s%ssoft_rss_limit_mb=%lld:max_allocation_size_mb=%lld:"
                   "allocator_may_return_null=1:symbolize=0:detect_leaks=0",
-                  asan_before, asan_before[0] != '\0' ? ":" : "", mib, mib);
-    env.entries[n++] = env.asan;
+                  name, before, before[0] != '\0' ? ":" : "", mib, mib);
+    env.entries[n++] = env.sanitizer;
   }
   env.entries[n] = nullptr;
 }

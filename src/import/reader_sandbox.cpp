@@ -95,14 +95,14 @@ bool enter_seccomp() {
   // Writing the stream and the reasons: standard output and standard error only. (The
   // sanitizers of a test build also test memory through a pipe of their own.)
   for (int call : {SCMP_SYS(write), SCMP_SYS(writev)}) {
-    if (ZOLT_ASAN) {
+    if (ZOLT_SANITIZER_SHADOW) {
       allow(filter, call);
       continue;
     }
     seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, 1, SCMP_A0(SCMP_CMP_EQ, 1));
     seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, 1, SCMP_A0(SCMP_CMP_EQ, 2));
   }
-  if (ZOLT_ASAN) allow(filter, SCMP_SYS(pipe2));
+  if (ZOLT_SANITIZER_SHADOW) allow(filter, SCMP_SYS(pipe2));
   // Memory, never executable.
   for (int call : {SCMP_SYS(mmap), SCMP_SYS(mprotect)})
     seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, 1, SCMP_A2(SCMP_CMP_MASKED_EQ, PROT_EXEC, 0));

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -491,6 +493,115 @@ TEST(ImportBadInput, EveryRefusalSaysWhyAndKeepsNothing) {
     EXPECT_EQ(object.polygons, nullptr) << c.file;
     EXPECT_EQ(mem_live_blocks(), live) << c.file;
   }
+}
+
+// A zip archive of one member of `zeros` zero bytes, deflated: 1 MiB blocks flushed so that
+// each stands alone, the same block repeated, so that 2.5 GiB take 2.5 MB and no time.
+void write_zip_bomb(const std::string& path, const std::string& member, uint64_t mib) {
+  std::vector<uint8_t> zeros(1 << 20, 0), block(1 << 16);
+  z_stream z{};
+  deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+  z.next_in = zeros.data();
+  z.avail_in = static_cast<uInt>(zeros.size());
+  z.next_out = block.data();
+  z.avail_out = static_cast<uInt>(block.size());
+  deflate(&z, Z_FULL_FLUSH);
+  block.resize(block.size() - z.avail_out);
+  deflateEnd(&z);
+  std::vector<uint8_t> data;
+  for (uint64_t i = 0; i < mib; ++i) data.insert(data.end(), block.begin(), block.end());
+  data.insert(data.end(), {0x03, 0x00});  // the last block, empty
+  uLong crc = crc32(0, zeros.data(), static_cast<uInt>(zeros.size()));
+  uLong total = crc;
+  for (uint64_t i = 1; i < mib; ++i) total = crc32_combine(total, crc, 1 << 20);
+  std::vector<uint8_t> out;
+  const auto put = [&](uint64_t v, int bytes) {
+    for (int k = 0; k < bytes; ++k) out.push_back(static_cast<uint8_t>(v >> (8 * k)));
+  };
+  const auto size = static_cast<uint32_t>(std::min<uint64_t>(mib << 20, 0xFFFFFFFFu));
+  const auto header = [&](bool central) {
+    put(central ? 0x02014b50 : 0x04034b50, 4);
+    if (central) put(20, 2);
+    put(20, 2), put(0, 2), put(8, 2), put(0, 4), put(total, 4), put(data.size(), 4), put(size, 4);
+    put(member.size(), 2), put(0, 2);
+    if (central) put(0, 2), put(0, 2), put(0, 2), put(0, 4), put(0, 4);
+    out.insert(out.end(), member.begin(), member.end());
+  };
+  header(false);
+  out.insert(out.end(), data.begin(), data.end());
+  const size_t directory = out.size();
+  header(true);
+  const size_t directory_size = out.size() - directory;
+  put(0x06054b50, 4), put(0, 2), put(0, 2), put(1, 2), put(1, 2), put(directory_size, 4),
+      put(directory, 4), put(0, 2);
+  write_file(path, out);
+}
+
+// Zip bombs in the formats that are zip archives: the reader's memory runs out in a few
+// seconds at most.
+TEST(ImportBadInput, ZipBombsEndWithinTheLimits) {
+  ScratchDir scratch;
+  write_zip_bomb("bomb.3mf", "_rels/.rels", 2560);
+  write_zip_bomb("bomb.zae", "manifest.xml", 2560);
+  for (const char* file : {"bomb.3mf", "bomb.zae"}) {
+    const auto start = std::chrono::steady_clock::now();
+    Object3D object{};
+    EXPECT_EQ(import_object(object, file, {}, nullptr), LOAD_UNREADABLE) << file;
+    EXPECT_EQ(std::string(load_error_detail()).rfind("the reader ran out of memory", 0), 0u)
+        << file << ": " << load_error_detail();
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 20)
+        << file;
+  }
+}
+
+// Ten million tiny triangles (a binary STL of 500 MB) are simplified to fit, within the
+// reader's limits and in bounded time. Too slow for the sanitizer build, which skips it.
+TEST(ImportBadInput, TenMillionTinyTrianglesAreSimplifiedInBoundedTime) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "too slow under the sanitizers";
+#endif
+  ScratchDir scratch;
+  constexpr uint32_t TRIANGLES = 10000000, SIDE = 2237;
+  {
+    FILE* file = std::fopen("ten.stl", "wb");
+    ASSERT_NE(file, nullptr);
+    char header[80] = {};
+    std::fwrite(header, 1, sizeof header, file);
+    std::fwrite(&TRIANGLES, 4, 1, file);
+    std::vector<uint8_t> records;
+    uint32_t written = 0;
+    for (uint32_t i = 0; i < SIDE && written < TRIANGLES; ++i) {
+      for (uint32_t j = 0; j < SIDE && written < TRIANGLES; ++j) {
+        // Corners on a grid, so that neighbouring triangles share them exactly.
+        const float x = i * 1e-3f, y = j * 1e-3f, x1 = (i + 1) * 1e-3f, y1 = (j + 1) * 1e-3f;
+        const float halves[2][12] = {{0, 0, 1, x, y, 0, x1, y, 0, x1, y1, 0},
+                                     {0, 0, 1, x, y, 0, x1, y1, 0, x, y1, 0}};
+        for (const auto& half : halves) {
+          if (written == TRIANGLES) break;
+          const auto* bytes = reinterpret_cast<const uint8_t*>(half);
+          records.insert(records.end(), bytes, bytes + sizeof half);
+          records.insert(records.end(), {0, 0});
+          ++written;
+        }
+      }
+      if (records.size() > (1u << 24)) {
+        std::fwrite(records.data(), 1, records.size(), file);
+        records.clear();
+      }
+    }
+    std::fwrite(records.data(), 1, records.size(), file);
+    std::fclose(file);
+  }
+  const auto start = std::chrono::steady_clock::now();
+  Imported ten;
+  import(ten, "ten.stl");
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ASSERT_EQ(ten.result, LOAD_OK) << load_error_detail();
+  EXPECT_EQ(ten.report.triangles_before, TRIANGLES);
+  EXPECT_LE(ten.mesh.vertices.count, IMPORT_MAX_VERTICES);
+  EXPECT_LE(ten.mesh.polygons.count, IMPORT_MAX_POLYGONS);
+  EXPECT_LT(seconds, 60.0);
 }
 
 // The lists of PLY bodies that hold what they count load, as text (with either line end) and

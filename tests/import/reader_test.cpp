@@ -22,6 +22,7 @@
 #include "import/import.h"
 #include "import/mesh_stream.h"
 #include "import/reader_process.h"
+#include "import/sanitizer.h"
 #include "model/loader.h"
 #include "platform/mem.h"
 #include "support/scratch_dir.h"
@@ -73,6 +74,8 @@ TEST(Reader, EachLimitEndsTheChildWithItsReason) {
       {"garbage.obj", 1, "damaged file"},
   };
   for (const Case& c : cases) {
+    // ThreadSanitizer's allocator has no limit to stand in for the address space's.
+    if (ZOLT_TSAN && std::strcmp(c.file, "hog.obj") == 0) continue;
     ImportOptions options;
     options.seconds = c.seconds;
     const int descriptors = open_descriptors();
