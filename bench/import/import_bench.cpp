@@ -2,11 +2,11 @@
 // scene made a stream with its colours, decoded, shaped, framed and built into an object)
 // against Assimp's own ReadFile of the same file ("vs_assimp_read", the goal at most 0.5).
 // The contained import (the reader child) against the same import in-process ("vs_in_process",
-// at most 1.2 for 20,000 triangles with materials), and the fixed cost of starting the reader
-// ("fixed_ms" on a one-triangle model, at most 20). The thumbnail of a 1,000,000-triangle STL
-// (zolt-render --size 256, the desktop's thumbnailer) against Assimp's read of the file. And
-// the simplification of a 1,000,000-triangle mesh down to what an object holds, against
-// copying the mesh ("vs_copy") and with its time per run.
+// the goal at most 1.2 for 20,000 triangles with materials), and the fixed cost of starting
+// the reader ("fixed_ms" on a one-triangle model, at most 20). The thumbnail of a
+// 1,000,000-triangle STL (zolt-render --size 256, the desktop's thumbnailer) against Assimp's read
+// of the file. And the simplification of a 1,000,000-triangle mesh down to what an object holds,
+// against copying the mesh ("vs_copy") and with its time per run.
 
 #include <assimp/scene.h>
 #include <benchmark/benchmark.h>
@@ -170,8 +170,10 @@ std::string one_triangle_obj() {
   return path;
 }
 
-// The contained import against the same work in-process; the difference per import on the
-// smallest model is the fixed cost of starting the reader.
+// The contained import against the same work in-process, the reader's and the viewer's;
+// fixed_ms is the difference per import, which on the smallest model is the fixed cost of
+// starting a reader: a new process, Assimp loaded and its first read in a fresh heap, where
+// the in-process reads repeat in a warm one.
 void BM_ContainedImport(benchmark::State& state, std::string (*model)()) {
   const std::string path = model();
   Object3D object{};

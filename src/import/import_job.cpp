@@ -46,6 +46,10 @@ struct ImportJob {
   char detail[LOAD_DETAIL_BYTES] = "";
   ImportReport report{};
   Object3D object{};
+  // The reader, started by the viewer's thread (a child dies with the thread that made it).
+  ReaderRun run;
+  int started = LOAD_OK;
+  char start_detail[LOAD_DETAIL_BYTES] = "";
 };
 
 namespace {
@@ -56,8 +60,8 @@ bool cancel_asked(ImportJob& job) {
 }
 
 int read_model(ImportJob& job, ImportMesh& mesh) {
-  ReaderRun run;
-  int result = reader_start(run, job.path, job.options, reader_limits(job.options.seconds));
+  ReaderRun& run = job.run;
+  int result = job.started;
   while (result == LOAD_OK) {
     if (cancel_asked(job)) {
       reader_stop(run);
@@ -75,7 +79,7 @@ int read_model(ImportJob& job, ImportMesh& mesh) {
 }
 
 void run_job(ImportJob* job) {
-  load_set_error_detail("");
+  load_set_error_detail(job->start_detail);
   errno = 0;
   ImportMesh mesh;
   int result = read_model(*job, mesh);
@@ -111,9 +115,12 @@ ImportJob* import_begin(const char* path, const ImportOptions& options) {
   std::snprintf(job->path, sizeof job->path, "%s", path);
   job->options = options;
   job->started_ms = steady_ms();
+  job->started = reader_start(job->run, path, options, reader_limits(options.seconds));
+  std::snprintf(job->start_detail, sizeof job->start_detail, "%s", load_error_detail());
   try {
     job->thread = std::thread(run_job, job);
   } catch (...) {
+    reader_stop(job->run);
     delete job;
     return nullptr;
   }

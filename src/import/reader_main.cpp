@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -77,24 +79,46 @@ bool send_mesh(const MeshStreamBuilder& builder) {
   return true;
 }
 
+// The request the viewer sends on standard input: a line of options ("colours" or
+// "no-colours"), then the model's path to the end. False when it is not one.
+bool read_request(ImportOptions& options, char* path, size_t size) {
+  char request[PATH_MAX + 32];
+  size_t got = 0;
+  for (;;) {
+    const ssize_t n = read(0, request + got, sizeof request - 1 - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+    if (got == sizeof request - 1) return false;
+  }
+  request[got] = '\0';
+  char* line_end = std::strchr(request, '\n');
+  if (line_end == nullptr) return false;
+  *line_end = '\0';
+  if (std::strcmp(request, "no-colours") == 0)
+    options.colour = 0;
+  else if (std::strcmp(request, "colours") != 0)
+    return false;
+  const char* name = line_end + 1;
+  if (name[0] == '\0' || std::strlen(name) >= size || std::strlen(name) != got - (name - request))
+    return false;
+  std::memcpy(path, name, std::strlen(name) + 1);
+  return true;
+}
+
 }  // namespace
 
-int reader_main(int argc, char** argv) {
+int reader_main(int, char**) {
   std::set_new_handler(out_of_memory);
 #if ZOLT_ASAN
   __asan_set_error_report_callback(sanitizer_report);
 #endif
   signal(SIGBUS, file_changed);
   ImportOptions options;
-  const char* path = nullptr;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--no-colours") == 0)
-      options.colour = 0;
-    else
-      path = argv[i];
-  }
-  if (path == nullptr) {
-    std::fprintf(stderr, "usage: zolt-reader [--no-colours] MODEL\n");
+  char path[PATH_MAX];
+  if (!read_request(options, path, sizeof path)) {
+    std::fprintf(stderr, "zolt-reader: reads the model the viewer names on standard input\n");
     _exit(2);
   }
   ModelFolder folder;

@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <initializer_list>
 
 #include "import/import.h"
 #include "import/sanitizer.h"
@@ -62,13 +64,12 @@ void set_limit(int resource, rlim_t soft, rlim_t hard) {
   setrlimit(resource, &limit);
 }
 
-// The child's side of the fork: its pipes as standard output and error, nothing for input,
-// the limits, death with its parent, no other descriptor; then the reader.
-[[noreturn]] void become_reader(const char* program, char* const* argv, char* const* envp, int out,
-                                int err, pid_t parent, const ReaderLimits& limits) {
-  const int null = open("/dev/null", O_RDONLY);
-  if (null < 0 || dup2(null, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
-    _exit(EXIT_NOT_STARTED);
+// The child's side of the fork: the request's socket as its standard input, its pipes as
+// standard output and error, the limits, death with its parent, no other descriptor; then
+// the reader.
+[[noreturn]] void become_reader(const char* program, char* const* argv, char* const* envp,
+                                const int (&fds)[3], pid_t parent, const ReaderLimits& limits) {
+  if (dup2(fds[0], 0) < 0 || dup2(fds[1], 1) < 0 || dup2(fds[2], 2) < 0) _exit(EXIT_NOT_STARTED);
   if (!ZOLT_SANITIZER_SHADOW) {
     const auto bytes = static_cast<rlim_t>(limits.memory_bytes);
     set_limit(RLIMIT_AS, bytes, bytes);
@@ -236,44 +237,74 @@ bool reader_program(char* out, size_t size) {
   return fits(out, size, "%s/%s", ZOLT_LIBEXEC_DIR, "zolt-reader") && is_program(out);
 }
 
+namespace {
+
+// Starts a reader that waits for its request; false when none can be started.
+bool spawn(ReaderRun& run, const ReaderLimits& limits) {
+  char program[PATH_MAX];
+  if (!reader_program(program, sizeof program)) return false;
+  char* argv[2] = {const_cast<char*>("zolt-reader"), nullptr};
+  ChildEnvironment env;
+  make_environment(env, limits);
+  int request[2], out[2], err[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, request) != 0) return false;
+  if (pipe2(out, O_CLOEXEC) != 0) {
+    close(request[0]);
+    close(request[1]);
+    return false;
+  }
+  if (pipe2(err, O_CLOEXEC) != 0) {
+    for (int fd : {request[0], request[1], out[0], out[1]}) close(fd);
+    return false;
+  }
+  const pid_t parent = getpid();
+  const int child_fds[3] = {request[1], out[1], err[1]};
+  const pid_t pid = fork();
+  if (pid == 0) become_reader(program, argv, env.entries, child_fds, parent, limits);
+  for (int fd : child_fds) close(fd);
+  if (pid < 0) {
+    for (int fd : {request[0], out[0], err[0]}) close(fd);
+    return false;
+  }
+  fcntl(out[0], F_SETFL, O_NONBLOCK);
+  fcntl(err[0], F_SETFL, O_NONBLOCK);
+  run.pid = pid;
+  run.request = request[0];
+  run.out = out[0];
+  run.err = err[0];
+  run.limits = limits;
+  return true;
+}
+
+// Sends the model to read: a line of options, then the path, then the end of the request.
+bool send_request(ReaderRun& run, const char* path, const ImportOptions& options) {
+  char request[PATH_MAX + 32];
+  const int n = std::snprintf(request, sizeof request, "%s\n%s",
+                              options.colour >= 0 ? "no-colours" : "colours", path);
+  if (n < 0 || static_cast<size_t>(n) >= sizeof request) return false;
+  size_t sent = 0;
+  while (sent < static_cast<size_t>(n)) {
+    const ssize_t m =
+        send(run.request, request + sent, static_cast<size_t>(n) - sent, MSG_NOSIGNAL);
+    if (m < 0 && errno == EINTR) continue;
+    if (m <= 0) return false;
+    sent += static_cast<size_t>(m);
+  }
+  close_fd(run.request);
+  return true;
+}
+
+}  // namespace
+
 int reader_start(ReaderRun& run, const char* path, const ImportOptions& options,
                  const ReaderLimits& limits) {
   reader_stop(run);
   run.stream.release();
   run.out_closed = run.too_large = run.no_memory = false;
-  run.limits = limits;
-  char program[PATH_MAX];
-  if (!reader_program(program, sizeof program)) return cannot_start();
-  char* argv[4];
-  int argc = 0;
-  argv[argc++] = const_cast<char*>("zolt-reader");
-  if (options.colour >= 0) argv[argc++] = const_cast<char*>("--no-colours");
-  argv[argc++] = const_cast<char*>(path);
-  argv[argc] = nullptr;
-  ChildEnvironment env;
-  make_environment(env, limits);
-  int out[2], err[2];
-  if (pipe2(out, O_CLOEXEC) != 0) return cannot_start();
-  if (pipe2(err, O_CLOEXEC) != 0) {
-    close(out[0]);
-    close(out[1]);
+  if (!spawn(run, limits) || !send_request(run, path, options)) {
+    reader_stop(run);
     return cannot_start();
   }
-  const pid_t parent = getpid();
-  const pid_t pid = fork();
-  if (pid == 0) become_reader(program, argv, env.entries, out[1], err[1], parent, limits);
-  close(out[1]);
-  close(err[1]);
-  if (pid < 0) {
-    close(out[0]);
-    close(err[0]);
-    return cannot_start();
-  }
-  fcntl(out[0], F_SETFL, O_NONBLOCK);
-  fcntl(err[0], F_SETFL, O_NONBLOCK);
-  run.pid = pid;
-  run.out = out[0];
-  run.err = err[0];
   run.started_ms = now_ms();
   return LOAD_OK;
 }
@@ -311,6 +342,7 @@ int reader_poll(ReaderRun& run, int wait_ms) {
   const pid_t ended = wait4(run.pid, &status, WNOHANG, &usage);
   if (ended == 0) return READER_RUNNING;
   run.pid = -1;
+  close_fd(run.request);
   close_fd(run.out);
   close_fd(run.err);
   return judge_end(run, status, usage);
@@ -323,6 +355,7 @@ void reader_stop(ReaderRun& run) {
     }
   }
   run.pid = -1;
+  close_fd(run.request);
   close_fd(run.out);
   close_fd(run.err);
 }

@@ -31,8 +31,9 @@ struct ReaderLimits {
 
 struct ReaderRun {
   pid_t pid = -1;
-  int out = -1;  // the stream's pipe
-  int err = -1;  // the child's standard error, copied to ours
+  int request = -1;  // the socket the model's name is sent on
+  int out = -1;      // the stream's pipe
+  int err = -1;      // the child's standard error, copied to ours
   int64_t started_ms = 0;
   bool out_closed = false;
   bool too_large = false;
@@ -48,8 +49,10 @@ ReaderLimits reader_limits(int seconds);
 // libexec folder beside its bin folder, else in the one the build was configured for. Into
 // out; false when none is there.
 bool reader_program(char* out, size_t size);
-// Starts the reader on the model at path. LOAD_OK, or LOAD_UNREADABLE ("the reader cannot be
-// started") when there is none or no process can be made.
+// Starts the reader on the model at path, sent to it on its standard input (so that no name
+// shows in the list of processes). A reader dies with the thread that started it. LOAD_OK, or
+// LOAD_UNREADABLE ("the reader cannot be started") when there is none or no process can be
+// made.
 int reader_start(ReaderRun& run, const char* path, const ImportOptions& options,
                  const ReaderLimits& limits);
 // Gathers what the child sent, waiting at most wait_ms for it. READER_RUNNING while it runs;

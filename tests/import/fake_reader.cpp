@@ -1,7 +1,8 @@
-// A stand-in for zolt-reader in the tests of the launcher (ZOLT_READER names it). What it does
-// comes from the model's name: "sleep" sleeps, "spin" spins on the CPU, "crash" dies of a
-// segmentation fault, "orphan" closes its output and sleeps, "hog" allocates and touches
-// memory without end; any other name has its file's bytes sent as the stream.
+// A stand-in for zolt-reader in the tests of the launcher (ZOLT_READER names it), taking its
+// request as zolt-reader does. What it does comes from the model's name: "sleep" sleeps, "spin"
+// spins on the CPU, "crash" dies of a segmentation fault, "orphan" closes its output and sleeps,
+// "hog" allocates and touches memory without end; any other name has its file's bytes sent as the
+// stream.
 
 #include <signal.h>
 #include <unistd.h>
@@ -10,15 +11,22 @@
 #include <cstdlib>
 #include <cstring>
 
-int main(int argc, char** argv) {
-  const char* path = argv[argc - 1];
+int main() {
+  // The request: a line of options, then the path.
+  static char request[8192];
+  size_t got = 0;
+  for (ssize_t n; (n = read(0, request + got, sizeof request - 1 - got)) > 0;) got += n;
+  request[got] = '\0';
+  const char* newline = std::strchr(request, '\n');
+  if (newline == nullptr) return 2;
+  const char* path = newline + 1;
   const char* slash = std::strrchr(path, '/');
   const char* name = slash != nullptr ? slash + 1 : path;
   if (std::strncmp(name, "sleep", 5) == 0) {
     sleep(60);
   } else if (std::strncmp(name, "spin", 4) == 0) {
-    for (volatile unsigned long n = 0;; n = n + 1) {
-    }
+    volatile unsigned long n = 0;
+    for (;;) n = n + 1;
   } else if (std::strncmp(name, "crash", 5) == 0) {
     raise(SIGSEGV);
   } else if (std::strncmp(name, "orphan", 6) == 0) {
