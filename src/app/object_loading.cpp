@@ -167,6 +167,8 @@ void loading_cancel_quietly() {
 // status line tells when a large model was simplified.
 int load_model(const char* path) {
   loading_cancel_quietly();
+  // From the first model on a reader waits for the next: who opens one opens another.
+  import_keep_reader_ready(true);
   if (platform_headless()) {
     static Object3D incoming;
     ImportReport report;
@@ -261,4 +263,5 @@ void loading_fall_back_to(const char* path) {
 void loading_end() {
   loading_cancel_quietly();
   import_wait_cancelled();
+  import_keep_reader_ready(false);
 }

@@ -57,6 +57,12 @@ int import_object(Object3D& object, const char* path, const ImportOptions& optio
 // The object of a mesh, as load_geo reads it from its GEO text; LOAD_OK or LOAD_NO_MEMORY.
 int import_build_object(Object3D& object, const ImportMesh& mesh);
 
+// Keeps a reader started and waiting for the next model, so that a read does not wait for the
+// reader to start (the viewer does; the tools, which read one model, do not). The readers are
+// started by the thread that starts the reads (the calls above and import_begin), and die
+// with it.
+void import_keep_reader_ready(bool keep);
+
 // The mesh of a mesh stream (decoded as untrusted bytes), shaped as import_mesh shapes it.
 int import_mesh_from_stream(ImportMesh& mesh, const uint8_t* stream, size_t size,
                             const ImportOptions& options, ImportReport* report);

@@ -29,3 +29,7 @@ int import_object(Object3D& object, const char* path, const ImportOptions& optio
   }
   return import_build_object(object, mesh);
 }
+
+void import_keep_reader_ready(bool keep) {
+  reader_keep_ready(keep);
+}

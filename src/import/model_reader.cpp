@@ -239,6 +239,15 @@ int model_read(const char* path, const ImportOptions& options, MeshStreamBuilder
   return scene_to_stream(scene, path, options, builder);
 }
 
+void model_reader_warm_up() {
+  static const char MODEL[] = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+  try {
+    Assimp::Importer importer;
+    importer.ReadFileFromMemory(MODEL, sizeof MODEL - 1, model_read_flags(), "obj");
+  } catch (...) {
+  }
+}
+
 bool model_refusal_stream(int result, int error, ImportBuffer<uint8_t>& out) {
   return mesh_stream_encode_refusal(out, result, result == LOAD_CANNOT_OPEN ? error : 0,
                                     load_error_detail());

@@ -25,6 +25,9 @@ unsigned model_read_flags();
 // LOAD_NO_MEMORY, LOAD_UNREADABLE with load_error_detail() saying why; Assimp's own words go
 // to standard error whole.
 int model_read(const char* path, const ImportOptions& options, MeshStreamBuilder& builder);
+// A read of a small model held in memory, which loads the code and the memory a first read
+// of a process touches: a reader started ahead of its request does it while it waits.
+void model_reader_warm_up();
 // model_read, its outcome encoded as a stream: the mesh, or the refusal. False only when there
 // is no memory even for the refusal.
 bool model_read_stream(const char* path, const ImportOptions& options, ImportBuffer<uint8_t>& out);

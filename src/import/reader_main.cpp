@@ -3,6 +3,7 @@
 
 #include "import/reader_main.h"
 
+#include <malloc.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -107,14 +108,37 @@ bool read_request(ImportOptions& options, char* path, size_t size) {
   return true;
 }
 
+// A reader started ahead of its request (--spare) touches the memory that Assimp's readers
+// take first (16 MiB of buffer for a text model) while it waits, and keeps it: the kernel's
+// first touch of a fresh page is most of a small model's read in a new process.
+void prepare_heap() {
+  constexpr size_t READY_BYTES = size_t{24} << 20;
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);  // the largest glibc takes
+  mallopt(M_TRIM_THRESHOLD, 128 << 20);
+  if (void* block = std::malloc(READY_BYTES)) {
+    std::memset(block, 1, READY_BYTES);
+    // The stores must happen, though nothing reads them before the block is freed.
+    asm volatile("" : : "r"(block) : "memory");
+    std::free(block);
+  }
+}
+
 }  // namespace
 
-int reader_main(int, char**) {
+int reader_main(int argc, char** argv) {
   std::set_new_handler(out_of_memory);
 #if ZOLT_ASAN
   __asan_set_error_report_callback(sanitizer_report);
 #endif
   signal(SIGBUS, file_changed);
+  if (!sandbox_filter()) {
+    load_set_error_detail("the reader cannot be contained");
+    _exit(send_refusal(LOAD_UNREADABLE, 0) ? 0 : 1);
+  }
+  if (argc > 1 && std::strcmp(argv[1], "--spare") == 0) {
+    prepare_heap();
+    model_reader_warm_up();
+  }
   ImportOptions options;
   char path[PATH_MAX];
   if (!read_request(options, path, sizeof path)) {
@@ -126,10 +150,7 @@ int reader_main(int, char**) {
     load_set_error_detail("");
     _exit(send_refusal(LOAD_CANNOT_OPEN, errno) ? 0 : 1);
   }
-  if (!sandbox_enter(folder)) {
-    load_set_error_detail("the reader cannot be contained");
-    _exit(send_refusal(LOAD_UNREADABLE, 0) ? 0 : 1);
-  }
+  sandbox_folder(folder);
   MeshStreamBuilder builder;
   errno = 0;
   const int result = model_read(path, options, builder);

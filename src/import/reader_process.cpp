@@ -239,11 +239,17 @@ bool reader_program(char* out, size_t size) {
 
 namespace {
 
-// Starts a reader that waits for its request; false when none can be started.
-bool spawn(ReaderRun& run, const ReaderLimits& limits) {
+// A reader started and waiting for its model, for the next read (reader_keep_ready).
+bool keep_ready = false;
+ReaderRun ready;
+
+// Starts a reader that waits for its request (a spare, that prepares its memory meanwhile);
+// false when none can be started.
+bool spawn(ReaderRun& run, const ReaderLimits& limits, bool spare) {
   char program[PATH_MAX];
   if (!reader_program(program, sizeof program)) return false;
-  char* argv[2] = {const_cast<char*>("zolt-reader"), nullptr};
+  char* argv[3] = {const_cast<char*>("zolt-reader"), nullptr, nullptr};
+  if (spare) argv[1] = const_cast<char*>("--spare");
   ChildEnvironment env;
   make_environment(env, limits);
   int request[2], out[2], err[2];
@@ -294,18 +300,46 @@ bool send_request(ReaderRun& run, const char* path, const ImportOptions& options
   return true;
 }
 
+bool same_limits(const ReaderLimits& a, const ReaderLimits& b) {
+  return a.seconds == b.seconds && a.memory_bytes == b.memory_bytes;
+}
+
+// Hands the waiting reader over to run.
+void take_ready(ReaderRun& run) {
+  run.pid = ready.pid;
+  run.request = ready.request;
+  run.out = ready.out;
+  run.err = ready.err;
+  run.limits = ready.limits;
+  ready.pid = -1;
+  ready.request = ready.out = ready.err = -1;
+}
+
 }  // namespace
+
+void reader_keep_ready(bool keep) {
+  keep_ready = keep;
+  if (!keep) reader_stop(ready);
+}
 
 int reader_start(ReaderRun& run, const char* path, const ImportOptions& options,
                  const ReaderLimits& limits) {
   reader_stop(run);
   run.stream.release();
   run.out_closed = run.too_large = run.no_memory = false;
-  if (!spawn(run, limits) || !send_request(run, path, options)) {
+  // The reader that waits, when it is one for these limits and is still there; else a new one.
+  bool started = false;
+  if (ready.pid > 0 && same_limits(ready.limits, limits)) {
+    take_ready(run);
+    started = send_request(run, path, options);
+    if (!started) reader_stop(run);
+  }
+  if (!started && !(spawn(run, limits, false) && send_request(run, path, options))) {
     reader_stop(run);
     return cannot_start();
   }
   run.started_ms = now_ms();
+  if (keep_ready && ready.pid < 0) spawn(ready, limits, true);
   return LOAD_OK;
 }
 

@@ -49,10 +49,14 @@ ReaderLimits reader_limits(int seconds);
 // libexec folder beside its bin folder, else in the one the build was configured for. Into
 // out; false when none is there.
 bool reader_program(char* out, size_t size);
-// Starts the reader on the model at path, sent to it on its standard input (so that no name
-// shows in the list of processes). A reader dies with the thread that started it. LOAD_OK, or
-// LOAD_UNREADABLE ("the reader cannot be started") when there is none or no process can be
-// made.
+// Keeps a reader started, its library loaded and its memory prepared, waiting for its model,
+// so that the next read need not wait for that (the viewer's): each read takes the one waiting
+// and starts the next. False stops the one waiting.
+void reader_keep_ready(bool keep);
+// Starts the reader on the model at path (the one waiting, when there is one), the name sent
+// on its standard input (so that no name shows in the list of processes). A reader dies with
+// the thread that started it. LOAD_OK, or LOAD_UNREADABLE ("the reader cannot be started")
+// when there is none or no process can be made.
 int reader_start(ReaderRun& run, const char* path, const ImportOptions& options,
                  const ReaderLimits& limits);
 // Gathers what the child sent, waiting at most wait_ms for it. READER_RUNNING while it runs;

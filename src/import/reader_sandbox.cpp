@@ -20,8 +20,6 @@
 
 namespace {
 
-bool landlocked = false;
-
 // Landlock's rights by the version the kernel has: every right to files is handled, so only
 // what the rule below allows is allowed.
 uint64_t handled_rights(int abi) {
@@ -41,26 +39,28 @@ uint64_t handled_rights(int abi) {
   return rights;
 }
 
-// Only the model's folder tree readable; false where the kernel has no Landlock.
-bool enter_landlock(const ModelFolder& folder) {
+}  // namespace
+
+void sandbox_folder(const ModelFolder& folder) {
   const long abi =
       syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION);
-  if (abi < 1) return false;
+  if (abi < 1) return;
   landlock_ruleset_attr ruleset = {};
   ruleset.handled_access_fs = handled_rights(static_cast<int>(abi));
   const int rules =
       static_cast<int>(syscall(SYS_landlock_create_ruleset, &ruleset, sizeof ruleset, 0));
-  if (rules < 0) return false;
+  if (rules < 0) return;
   landlock_path_beneath_attr beneath = {};
   beneath.allowed_access = LANDLOCK_ACCESS_FS_READ_FILE | LANDLOCK_ACCESS_FS_READ_DIR;
   beneath.parent_fd = open(folder.root, O_PATH | O_CLOEXEC);
-  bool ok = beneath.parent_fd >= 0 &&
-            syscall(SYS_landlock_add_rule, rules, LANDLOCK_RULE_PATH_BENEATH, &beneath, 0) == 0 &&
-            syscall(SYS_landlock_restrict_self, rules, 0) == 0;
+  if (beneath.parent_fd >= 0 &&
+      syscall(SYS_landlock_add_rule, rules, LANDLOCK_RULE_PATH_BENEATH, &beneath, 0) == 0)
+    syscall(SYS_landlock_restrict_self, rules, 0);
   if (beneath.parent_fd >= 0) close(beneath.parent_fd);
   close(rules);
-  return ok;
 }
+
+namespace {
 
 void allow(scmp_filter_ctx filter, int call) {
   seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, 0);
@@ -121,6 +121,10 @@ bool enter_seccomp() {
   seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(kill), 1, SCMP_A0(SCMP_CMP_EQ, self));
   // A terminal's questions get no answer.
   seccomp_rule_add(filter, SCMP_ACT_ERRNO(ENOTTY), SCMP_SYS(ioctl), 0);
+  // Landlock, which only takes rights away, once the model's folder is known.
+  for (int call :
+       {__NR_landlock_create_ruleset, __NR_landlock_add_rule, __NR_landlock_restrict_self})
+    allow(filter, call);
   // Everything else, the network, exec, fork and clone among it, ends the reader.
   const bool loaded = seccomp_load(filter) == 0;
   seccomp_release(filter);
@@ -129,12 +133,6 @@ bool enter_seccomp() {
 
 }  // namespace
 
-bool sandbox_enter(const ModelFolder& folder) {
-  if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return false;
-  landlocked = enter_landlock(folder);
-  return enter_seccomp();
-}
-
-bool sandbox_landlocked() {
-  return landlocked;
+bool sandbox_filter() {
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && enter_seccomp();
 }
