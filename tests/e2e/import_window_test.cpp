@@ -1,6 +1,7 @@
 // End to end through the real window: a model that is slow to read (a stand-in reader that
 // sleeps) is read in the background while the window goes on drawing, the status line says
-// what is read, and Escape stops the read (the reader killed and reaped) instead of quitting;
+// what is read, and Escape stops the read (the reader killed and reaped; the one waiting for
+// the next model stays) instead of quitting;
 // the default object stands in, and a second Escape quits.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -31,8 +32,11 @@ int lit_pixels(const std::vector<Rgb>& screen, int first_row, int last_row, int 
   return lit;
 }
 
-bool has_child(pid_t pid) {
-  return shell("pgrep -P " + std::to_string(pid) + " >/dev/null") == 0;
+// The viewer's children: the reader at work, and the one waiting for the next model.
+int children(pid_t pid) {
+  return shell("test $(pgrep -c -P " + std::to_string(pid) + ") -eq 0") == 0   ? 0
+         : shell("test $(pgrep -c -P " + std::to_string(pid) + ") -eq 1") == 0 ? 1
+                                                                               : 2;
 }
 
 TEST(ImportWindow, ASlowReadShowsItsStatusAndEscapeStopsIt) {
@@ -50,12 +54,13 @@ TEST(ImportWindow, ASlowReadShowsItsStatusAndEscapeStopsIt) {
   pause_ms(1500);
   std::vector<Rgb> reading;
   ASSERT_TRUE(x.read_screen(reading));
-  const bool reader_running = has_child(pid);
+  const int reading_children = children(pid);
   x.xdotool("key Escape");
   pause_ms(1000);
   std::vector<Rgb> stopped;
   ASSERT_TRUE(x.read_screen(stopped));
-  const bool viewer_running = running(pid), reader_left = has_child(pid);
+  const bool viewer_running = running(pid);
+  const int stopped_children = children(pid);
   x.xdotool("key Escape");
   for (int i = 0; i < 60 && running(pid); ++i) pause_ms(50);
   const bool quit = !running(pid);
@@ -63,10 +68,10 @@ TEST(ImportWindow, ASlowReadShowsItsStatusAndEscapeStopsIt) {
   // While reading: the status line (picture rows 8 to 15) holds text, the middle nothing.
   EXPECT_GT(lit_pixels(reading, 29, 54, 400), 300);
   EXPECT_LT(lit_pixels(reading, 250, 470, Xvfb::WIDTH), 2000) << "only the pointer is drawn";
-  EXPECT_TRUE(reader_running);
-  // Escape stopped the read: the viewer runs on with the torus and no reader.
+  EXPECT_EQ(reading_children, 2) << "the reader and the one waiting for the next model";
+  // Escape stopped the read: the viewer runs on with the torus, the reader gone.
   EXPECT_TRUE(viewer_running);
-  EXPECT_FALSE(reader_left);
+  EXPECT_EQ(stopped_children, 1) << "only the one waiting";
   EXPECT_GT(lit_pixels(stopped, 250, 470, Xvfb::WIDTH), 20000);
   EXPECT_TRUE(quit);
   EXPECT_EQ(read_file(dir + "/err.txt"), "");
