@@ -20,6 +20,7 @@
 
 #include "import/header_check.h"
 #include "import/import_steps.h"
+#include "import/model_folder.h"
 #include "import/simplify.h"
 #include "model/geo_loader.h"
 #include "model/loader.h"
@@ -223,23 +224,6 @@ int fit_limits(ImportMesh& mesh, const ImportOptions& options, ImportReport& rep
 }
 
 }  // namespace
-
-int import_open_regular(const char* path, struct stat* info) {
-  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return -1;
-  if (fstat(fd, info) != 0) {
-    const int error = errno;
-    close(fd);
-    errno = error;
-    return -1;
-  }
-  if (!S_ISREG(info->st_mode)) {
-    close(fd);
-    errno = S_ISDIR(info->st_mode) ? EISDIR : EINVAL;
-    return -1;
-  }
-  return fd;
-}
 
 unsigned import_read_flags() {
   return aiProcess_PreTransformVertices | aiProcess_ValidateDataStructure;

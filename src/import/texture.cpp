@@ -18,7 +18,7 @@
 // jpeglib.h needs FILE and size_t declared before it.
 #include <jpeglib.h>
 
-#include "import/import_steps.h"
+#include "import/model_folder.h"
 #include "platform/mem.h"
 
 namespace {
