@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/recorder.h"
+#include "desktop/command_line.h"
 #include "platform/mem.h"
 
 namespace {
@@ -83,9 +84,6 @@ const char* const FOOTER =
     "\n"
     "See zolt(6) for the settings file and the details.";
 
-constexpr size_t HELP_WIDTH = 80;
-constexpr size_t HELP_COLUMN = 26;  // where the descriptions start
-
 // The help text in the program's own layout: the usage line with the DOS switch (which
 // CLI11 cannot express), the groups in a fixed order, descriptions wrapped to 80 columns.
 class Formatter : public CLI::Formatter {
@@ -98,48 +96,9 @@ class Formatter : public CLI::Formatter {
       if (options.empty()) continue;
       out += std::string("\n") + group + ":\n";
       if (!std::strcmp(group, "Running")) out += RECORD_HELP;
-      for (const CLI::Option* o : options) out += entry(o);
+      for (const CLI::Option* o : options) out += command_line_entry(o);
     }
     return out + "\n" + app->get_footer() + "\n";
-  }
-
- private:
-  static std::string entry(const CLI::Option* o) {
-    std::string left = "  " + o->get_name(false, true);
-    if (!o->get_type_name().empty()) left += " " + o->get_type_name();
-    std::string out = left;
-    size_t column = left.size();
-    if (column + 2 > HELP_COLUMN) {
-      out += "\n";
-      column = 0;
-    }
-    std::string word;
-    bool first = true;
-    auto put = [&](const std::string& w) {
-      if (!first && column + 1 + w.size() > HELP_WIDTH) {
-        out += "\n";
-        column = 0;
-      }
-      if (column < HELP_COLUMN) {
-        out.append(HELP_COLUMN - column, ' ');
-        column = HELP_COLUMN;
-      } else {
-        out += ' ';
-        ++column;
-      }
-      out += w;
-      column += w.size();
-      first = false;
-    };
-    for (char c : o->get_description() + " ") {
-      if (c != ' ') {
-        word += c;
-      } else if (!word.empty()) {
-        put(word);
-        word.clear();
-      }
-    }
-    return out + "\n";
   }
 };
 
@@ -196,7 +155,7 @@ void define(CLI::App& app, Parsed& p) {
                      "[ZOLT_CONFIG]")
           ->type_name("FILE")
           ->group("Running");
-  app.set_help_flag("--help", "show this text and exit")->group("Other");
+  app.set_help_flag("-h,--help", "show this text and exit")->group("Other");
   app.add_flag("--version", p.version, "show the version and exit")->group("Other");
   app.footer(FOOTER);
 }

@@ -73,6 +73,28 @@ std::string wrapped(const std::string& text) {
   return out;
 }
 
+// A footer: its lines that begin with a blank (examples) and its empty lines as they stand,
+// the others joined into paragraphs and wrapped.
+std::string wrapped_footer(const std::string& text) {
+  std::string out, paragraph;
+  size_t from = 0;
+  while (from <= text.size()) {
+    size_t end = text.find('\n', from);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(from, end - from);
+    if (!line.empty() && line[0] != ' ') {
+      paragraph += (paragraph.empty() ? "" : " ") + line;
+    } else {
+      if (!paragraph.empty()) out += wrapped(paragraph) + "\n";
+      paragraph.clear();
+      if (end < text.size() || !line.empty()) out += line + "\n";  // a blank line parts them
+    }
+    from = end + 1;
+  }
+  if (!paragraph.empty()) out += wrapped(paragraph) + "\n";
+  return out;
+}
+
 // "OBJECT", "MEMBER..." or "[MEMBER...]", as the usage line shows a positional.
 std::string positional(const CLI::Option* o) {
   std::string name = o->get_name();
@@ -84,11 +106,17 @@ bool is_help_or_version(const CLI::Option* o) {
   return o->check_lname("help") || o->check_lname("version");
 }
 
-// "zolt-qav extract [OPTIONS] ARCHIVE [MEMBER...]".
-std::string usage(const CLI::App* app) {
+// "zolt-qav extract": the tool's name, then the command's.
+std::string usage_name(const CLI::App* app) {
   std::string out = app->get_name();
   for (const CLI::App* up = app->get_parent(); up; up = up->get_parent())
     out = up->get_name() + " " + out;
+  return out;
+}
+
+// "zolt-qav extract [OPTIONS] ARCHIVE [MEMBER...]".
+std::string usage(const CLI::App* app) {
+  std::string out = usage_name(app);
   auto option = [](const CLI::Option* o) { return o->nonpositional() && !is_help_or_version(o); };
   if (!app->get_options(option).empty()) out += " [OPTIONS]";
   for (const CLI::Option* o :
@@ -102,7 +130,11 @@ std::string usage(const CLI::App* app) {
 class ToolFormatter : public CLI::Formatter {
  public:
   std::string make_help(const CLI::App* app, std::string, CLI::AppFormatMode) const override {
-    std::string out = wrapped(app->get_description()) + "\n\nUsage: ";
+    // A command's help opens with the tool's name and the command's: "zolt-qav extract writes".
+    const bool command = app->get_parent() != nullptr;
+    const std::string about =
+        command ? usage_name(app) + " " + app->get_description() : app->get_description();
+    std::string out = wrapped(about) + "\n\nUsage: ";
     const std::vector<const CLI::App*> commands = app->get_subcommands({});
     if (commands.empty()) out += usage(app) + "\n";
     for (size_t i = 0; i < commands.size(); ++i)
@@ -121,7 +153,7 @@ class ToolFormatter : public CLI::Formatter {
            }))
         out += command_line_entry(o);
     }
-    if (!app->get_footer().empty()) out += "\n" + app->get_footer() + "\n";
+    if (!command && !app->get_footer().empty()) out += "\n" + wrapped_footer(app->get_footer());
     return out;
   }
 };
@@ -179,6 +211,7 @@ std::string command_line_entry(const CLI::Option* option) {
   std::string names;
   for (const std::string& s : option->get_snames()) names += (names.empty() ? "-" : ", -") + s;
   for (const std::string& l : option->get_lnames()) names += (names.empty() ? "--" : ", --") + l;
+  if (names.empty()) names = option->get_name();  // a positional
   if (!option->get_type_name().empty()) names += " " + option->get_type_name();
   return entry(names, option->get_description());
 }
