@@ -87,6 +87,28 @@ TEST_F(Installed, DesktopEntryMetainfoAndMimeTypesPassTheirValidators) {
   }
 }
 
+// Every program has its manual page, which man reads without a warning, and the installed
+// viewer's closing text points to its own instead of to the sources.
+TEST_F(Installed, ManualPagesAreThereAndTheViewerPointsToIt) {
+  const fs::path man = share() / "man";
+  const std::string pages[] = {"man6/zolt.6", "man1/zolt-render.1", "man1/zolt-import.1",
+                               "man1/zolt-qav.1", "man1/zolt-pcx.1"};
+  for (const std::string& page : pages) {
+    SCOPED_TRACE(page);
+    ASSERT_TRUE(fs::exists(man / page));
+    if (!have("man")) continue;
+    const ViewerRun check =
+        run_command("man --warnings -E UTF-8 -l '" + (man / page).string() + "' 2>&1 >/dev/null");
+    EXPECT_EQ(check.exit_status, 0);
+    EXPECT_EQ(check.output, "");
+  }
+  const ViewerRun viewer =
+      run_command("cd '" + root_.string() + "' && ZOLT_VIDEO=headless ZOLT_FRAMES=1 ZOLT_DEMO=0 '" +
+                  prefix() + "/bin/zolt'");
+  EXPECT_EQ(viewer.exit_status, 0) << viewer.output;
+  EXPECT_NE(viewer.output.find("see zolt(6) (man zolt)."), std::string::npos) << viewer.output;
+}
+
 TEST_F(Installed, IconsAreDrawnInBothSizes) {
   for (int size : {48, 128}) {
     const std::string name = std::to_string(size) + "x" + std::to_string(size);
