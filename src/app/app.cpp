@@ -117,10 +117,12 @@ void shut_down() {
 
 }  // namespace
 
+int end_status = 0;
+
 void fatal_exit(const char* message) {
   shut_down();
   print_console_text(message);
-  std::exit(0);
+  std::exit(end_status);
 }
 
 void app_exit(int status, const char* line) {

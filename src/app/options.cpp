@@ -38,8 +38,8 @@ const ValueOption VALUE_OPTIONS[] = {
      "how the window enlarges the picture (default sharp) [ZOLT_FILTER]"},
     {"--fps", "N", "Display", "frames a second, 0 to 1000; 0 runs unpaced (default 70) [ZOLT_FPS]"},
     {"--input", "FILE", "Input",
-     "scripted input, one event a line: 'FRAME mouse BUTTONS X Y', 'FRAME key CODE' or "
-     "'FRAME drop PATH' [ZOLT_INPUT]"},
+     "scripted input, one event a line: 'FRAME mouse BUTTONS X Y', 'FRAME key CODE', "
+     "'FRAME wheel NOTCHES' or 'FRAME drop PATH' [ZOLT_INPUT]"},
     {"--frames", "N", "Running", "end the run after N frames [ZOLT_FRAMES]"},
     {"--threads", "N", "Running",
      "threads that draw each frame, 1 to 64 (default: the cores, at most 8) [ZOLT_THREADS]"},
@@ -69,6 +69,9 @@ const char* const FOOTER =
     "  right button        open the menu; pressed again, close it\n"
     "  left button         choose a menu item\n"
     "  x / z               highlight the next / previous polygon\n"
+    "  Right / Left        open the next / previous object of the Open menu\n"
+    "  Enter               back to the object's first view\n"
+    "  mouse wheel         nearer / farther (See Object)\n"
     "  Escape              quit\n"
     "  F12 or Ctrl+F5      save a screenshot (zolt_NNNN.png in the screenshot folder)\n"
     "  Ctrl+Alt+F5 or Shift+F12\n"

@@ -42,6 +42,8 @@ void input_feed_extended(int scan);  // a key without a character: 0, then the s
 void input_feed_pointer_absolute(int x, int y);
 void input_feed_pointer_relative(int dx, int dy);
 void input_feed_buttons(uint16_t buttons);
+// Wheel notches turned: positive away from the user, negative towards.
+void input_feed_wheel(int notches);
 // A file dropped on the window. A path of INPUT_DROP_PATH_MAX bytes or more, and a drop
 // while INPUT_DROP_QUEUE wait, are left out with one line on standard error.
 void input_feed_drop(const char* path);

@@ -36,6 +36,8 @@ void apply_script(uint32_t frame) {
       input_set_mouse(e.buttons, e.x, e.y);
     else if (e.kind == ScriptKind::DROP)
       input_feed_drop(e.path);
+    else if (e.kind == ScriptKind::WHEEL)
+      input_set_wheel(e.notches);
     else
       input_feed_key(e.code);
   }
