@@ -28,7 +28,7 @@ FUZZ_MERGE ?= 0
 PREFIX ?= /usr/local
 WEB_BUILD ?= build-web
 
-.PHONY: all deps configure build run test bench web fuzz fuzz-merge fuzz-smoke soak install format format-check clean
+.PHONY: all deps configure build run test bench web bench-web fuzz fuzz-merge fuzz-smoke soak install format format-check clean
 
 all: build
 
@@ -68,6 +68,10 @@ web: build
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/wasm32-wasi.cmake $(filter -DZOLT_WERROR=%,$(CMAKE_FLAGS))
 	cmake --build $(WEB_BUILD) -j $(JOBS)
 	bash web/assemble $(WEB_BUILD) build/run build/web
+
+# The page's frame against the desktop's one-thread frame, in one run (node and headless Chromium).
+bench-web: web
+	node web/bench.mjs build/bin/zolt_web_bench $(WEB_BUILD)/bin/zolt_web_bench.wasm build/web
 
 fuzz: deps
 	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DZOLT_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -8,21 +8,11 @@ importScripts('lib/assimpjs/assimpjs.js', 'mesh_stream.js');
 const ready = assimpjs({ locateFile: (name) => 'lib/assimpjs/' + name });
 
 self.onmessage = async (event) => {
-  const { name, files } = event.data;
   let stream;
   try {
-    const ajs = await ready;
-    const list = new ajs.FileList();
-    for (const f of files) list.AddFile(f.name, new Uint8Array(f.bytes));
-    const result = ajs.ConvertFileList(list, 'assjson');
-    if (!result.IsSuccess() || result.FileCount() === 0) {
-      stream = ZoltMeshStream.refusal('not a model format ZOLT reads');
-    } else {
-      const scene = JSON.parse(new TextDecoder().decode(result.GetFile(0).GetContent()));
-      stream = ZoltMeshStream.fromScene(scene, /\.(gltf|glb)$/i.test(name));
-    }
-  } catch (error) {
-    stream = ZoltMeshStream.refusal(error && error.message ? error.message : 'the reader failed');
+    stream = ZoltMeshStream.readModel(await ready, event.data.files);
+  } catch (error) { // assimpjs itself did not load
+    stream = ZoltMeshStream.refusal(`the reader could not start: ${error && error.message}`);
   }
   self.postMessage({ stream }, [stream.buffer]);
 };

@@ -160,7 +160,23 @@
     return withHeader(KIND_MESH, w.done());
   }
 
+  // What the import worker answers for the files of one drop, the model first: its mesh stream,
+  // or a refusal that says why. ajs is the loaded assimpjs.
+  function readModel(ajs, files) {
+    try {
+      const list = new ajs.FileList();
+      for (const f of files) list.AddFile(f.name, new Uint8Array(f.bytes));
+      const result = ajs.ConvertFileList(list, 'assjson');
+      if (!result.IsSuccess() || result.FileCount() === 0) return refusal('not a model format ZOLT reads');
+      const scene = JSON.parse(new TextDecoder().decode(result.GetFile(0).GetContent()));
+      return fromScene(scene, /\.(gltf|glb)$/i.test(files[0].name));
+    } catch (error) {
+      return refusal(error && error.message ? error.message : 'the reader failed');
+    }
+  }
+
   exports.fromScene = fromScene;
+  exports.readModel = readModel;
   exports.refusal = refusal;
   exports.srgbToLinear = srgbToLinear;
 })(typeof module !== 'undefined' ? module.exports : (self.ZoltMeshStream = {}));

@@ -190,7 +190,7 @@ function readModel(main, files) {
       resolve(self.ZoltMeshStream.refusal(`the reader failed: ${event.message || 'no reason given'}`));
     };
     const list = [main, ...files.filter((f) => f !== main)];
-    worker.postMessage({ name: main.name, files: list.map((f) => ({ name: f.name, bytes: f.bytes })) });
+    worker.postMessage({ files: list.map((f) => ({ name: f.name, bytes: f.bytes })) });
   });
 }
 

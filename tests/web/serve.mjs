@@ -1,5 +1,5 @@
 // A static file server for the page's tests, on a free port of the loopback address only.
-// Extra routes (a scripted input file) are served from memory.
+// Extra routes (a scripted input file, a page of a benchmark) are served from memory.
 import http from 'node:http';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -15,7 +15,7 @@ export function serve(folder, extra = {}) {
     const url = new URL(request.url, 'http://localhost');
     const name = decodeURIComponent(url.pathname);
     if (extra[name] !== undefined) {
-      response.writeHead(200, { 'content-type': 'text/plain' });
+      response.writeHead(200, { 'content-type': TYPES[path.extname(name)] || 'text/plain' });
       response.end(extra[name]);
       return;
     }
