@@ -134,6 +134,23 @@ describe('the page shows what the desktop shows', () => {
   });
 });
 
+test('?record=1 records the demo as -record does, keeps it and offers it for download', async () => {
+  const script = '0 mouse 0 400 60\n20 mouse 1 300 150\n40 mouse 0 200 100\n';
+  const folder = path.join(scratch, 'record');
+  fs.cpSync(RUN, folder, { recursive: true });
+  fs.writeFileSync(path.join(scratch, 'moves.txt'), script);
+  execFileSync(ZOLT, ['-record', '--video', 'headless', '--frames', '60', '--input', path.join(scratch, 'moves.txt')],
+    { cwd: folder, stdio: 'ignore', env: { ...process.env, XDG_DATA_HOME: path.join(scratch, 'none') } });
+  const desktop = fs.readFileSync(path.join(folder, 'DEMO.REC'));
+  server.extra['/tests/moves.txt'] = script;
+  const run = await runPage('?record=1&video=headless&frames=60&input=tests/moves.txt');
+  assert.equal(run.status, 0);
+  const kept = Buffer.from(await run.page.evaluate(() => localStorage.getItem('zolt.demo')), 'base64');
+  assert.ok(kept.equals(desktop), 'the page recorded what the desktop records');
+  assert.equal(await run.page.locator('#messages a[download="DEMO.REC"]').count(), 1);
+  await run.page.close();
+});
+
 describe('bad input gets a clear message and the tab lives', () => {
   const cases = [
     ['?fps=abc', 2, '?fps: expected a whole number from 0 (unpaced) to 1000, got "abc"'],

@@ -31,6 +31,7 @@ export function serve(folder, extra = {}) {
   return new Promise((resolve) => {
     server.listen(0, '127.0.0.1', () => resolve({
       url: `http://127.0.0.1:${server.address().port}/`,
+      extra, // more routes may be added while it runs
       close: () => new Promise((done) => server.close(done)),
     }));
   });
