@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <initializer_list>
 
-#include "render/torus.h"
 #include "gfx2d/bitmap.h"
 #include "math3d/transform.h"
 #include "math3d/trig.h"
@@ -16,6 +15,7 @@
 #include "model/shading.h"
 #include "platform/pixel_convert.h"
 #include "render/render.h"
+#include "render/torus.h"
 
 // The page's present and its turn of the event loop (present_page.cpp), or nothing on the
 // desktop (present_desktop.cpp).

@@ -14,8 +14,8 @@
 #include "app/options.h"
 #include "app/recorder.h"
 #include "app/timedemo.h"
-#include "platform/platform_env.h"
-#include "platform/session.h"
+#include "desktop/desktop_env.h"
+#include "desktop/run.h"
 #include "platform/web/web.h"
 
 namespace {
@@ -42,7 +42,7 @@ constexpr ValueKey VALUE_KEYS[] = {
 constexpr const char* SWITCH_KEYS[] = {"framelog", "nodemo", "nomouse", "record", "timedemo"};
 
 Options options;
-PlatformConfig config;
+DesktopConfig config;
 
 void apply_stored_settings() {
   char label[64], message[512];
@@ -50,7 +50,7 @@ void apply_stored_settings() {
     const char* value = std::getenv(variable);
     if (!value || !*value) continue;
     std::snprintf(label, sizeof label, "local storage %s", variable);
-    if (platform_setting_apply(&config, variable, label, value, message, sizeof message) < 0) {
+    if (desktop_setting_apply(&config, variable, label, value, message, sizeof message) < 0) {
       std::fprintf(stderr, "%s; the default is used\n", message);
     }
   }
@@ -89,7 +89,7 @@ bool apply_query_key(const char* argument, char* message, size_t size) {
   }
   for (const ValueKey& k : VALUE_KEYS) {
     if (std::strcmp(k.key, key)) continue;
-    return platform_setting_apply(&config, k.variable, label, value, message, size) == 0;
+    return desktop_setting_apply(&config, k.variable, label, value, message, size) == 0;
   }
   for (const char* k : SWITCH_KEYS) {
     if (!std::strcmp(k, key)) return apply_switch(key, value, message, size);
@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "?timedemo: cannot be used with ?record\n");
     return EXIT_USAGE;
   }
-  if (platform_start(config) != 0) return 1;
+  if (desktop_start(config) != 0) return 1;
   app_start(options);
   run_frame_loop();
   if (loop_state.play_once) timedemo_exit(loop_state.played_through);

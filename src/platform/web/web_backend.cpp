@@ -211,8 +211,10 @@ uint64_t now_ns() {
   return static_cast<uint64_t>(web_now_ms() * 1e6);
 }
 
+void retitle() {}  // the page's title stays "ZOLT": it records nothing and shows no capture
+
 const Backend WEB_BACKEND{"web",      init,         shutdown, open_display, close_display, present,
-                          frame_done, retrace_wait, pump,     wait_event,   now_ns};
+                          frame_done, retrace_wait, pump,     wait_event,   now_ns,        retitle};
 
 }  // namespace
 
