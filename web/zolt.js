@@ -57,6 +57,9 @@ function saveSetting(key, value) {
 // The picture at 4:3: sharp enlarges by whole factors first, then the browser scales smoothly.
 function fitCanvas() {
   screen.classList.toggle('nearest', filter === 'nearest');
+  const boxW = Math.min(stage.clientWidth, Math.floor((stage.clientHeight * 4) / 3));
+  screen.style.width = `${boxW}px`;
+  screen.style.height = `${Math.floor((boxW * 3) / 4)}px`;
   let w = 320, h = 200;
   if (filter === 'sharp') {
     const ratio = window.devicePixelRatio || 1;
@@ -327,7 +330,7 @@ screen.addEventListener('pointerdown', onButtons);
 screen.addEventListener('pointerup', onButtons);
 screen.addEventListener('contextmenu', (e) => e.preventDefault());
 window.addEventListener('blur', () => { buttons = 0; events.push({ kind: 7 }); });
-window.addEventListener('resize', fitCanvas);
+new ResizeObserver(fitCanvas).observe(stage);
 document.addEventListener('fullscreenchange', fitCanvas);
 document.getElementById('fullscreen').addEventListener('click', toggleFullscreen);
 document.getElementById('capture').addEventListener('click', toggleCapture);

@@ -113,6 +113,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "?timedemo: cannot be used with ?record\n");
     return EXIT_USAGE;
   }
+  // The timed demo never waits, as on the desktop.
+  if (options.timedemo) config.fps = 0;
   if (desktop_start(config) != 0) return 1;
   app_start(options);
   run_frame_loop();
