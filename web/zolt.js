@@ -133,7 +133,7 @@ function screenshot() {
 }
 
 function onKey(e) {
-  if (!running) return;
+  if (!running || e.target.closest?.('#bar')) return; // the page's own controls keep their keys
   const ctrl = e.ctrlKey, alt = e.altKey && !e.getModifierState('AltGraph'), shift = e.shiftKey;
   if (e.code === 'F12' || (ctrl && !alt && e.code === 'F5')) return e.preventDefault(), e.repeat || screenshot();
   if (e.code === 'F11' || (alt && (e.code === 'Enter' || e.code === 'NumpadEnter'))) {

@@ -34,9 +34,12 @@ struct ValueKey {
   const char* key;
   const char* variable;
 };
+// (A page cannot start fullscreen or with the mouse captured: a browser needs a user's gesture.)
 constexpr ValueKey VALUE_KEYS[] = {
-    {"fps", "ZOLT_FPS"},     {"frames", "ZOLT_FRAMES"}, {"filter", "ZOLT_FILTER"},
-    {"input", "ZOLT_INPUT"}, {"mouse", "ZOLT_MOUSE"},   {"fullscreen", "ZOLT_FULLSCREEN"},
+    {"fps", "ZOLT_FPS"},
+    {"frames", "ZOLT_FRAMES"},
+    {"filter", "ZOLT_FILTER"},
+    {"input", "ZOLT_INPUT"},
 };
 // Query keys that are switches: 1 turns them on, 0 leaves them off.
 constexpr const char* SWITCH_KEYS[] = {"framelog", "nodemo", "nomouse", "record", "timedemo"};
