@@ -28,7 +28,7 @@ FUZZ_MERGE ?= 0
 PREFIX ?= /usr/local
 WEB_BUILD ?= build-web
 
-.PHONY: all deps configure build run test bench web bench-web fuzz fuzz-merge fuzz-smoke soak install format format-check clean
+.PHONY: all deps configure build run test bench web bench-web fuzz fuzz-merge fuzz-smoke soak install uninstall format format-check clean
 
 all: build
 
@@ -94,6 +94,10 @@ soak: deps
 
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# Takes away what the last `make install` from this build put in place (DESTDIR as it had).
+uninstall:
+	cmake -DMANIFEST=$(BUILD)/install_manifest.txt -P cmake/uninstall.cmake
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

@@ -44,8 +44,9 @@ endfunction()
 # Tests run in their own build folder; ZOLT_TEST_DATA points at tests/data in the source tree.
 # XDG_DATA_HOME points at a folder that is never made, so no user's data joins a test's.
 # LABELS: CTest labels of its tests (make test TSAN=1 runs those labelled render).
+# LOCK: a resource its tests hold one at a time (tests that write the same file of the build).
 function(zolt_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "LOCK" "SOURCES;DEPENDS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
@@ -57,6 +58,9 @@ function(zolt_test name)
   set(labels "")
   if(ARG_LABELS)
     set(labels LABELS "${ARG_LABELS}")
+  endif()
+  if(ARG_LOCK)
+    list(APPEND labels RESOURCE_LOCK ${ARG_LOCK})
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
