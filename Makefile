@@ -26,9 +26,10 @@ FUZZ_SECONDS ?= 60
 FUZZ_PARALLEL ?= 1
 FUZZ_MERGE ?= 0
 PREFIX ?= /usr/local
+DEB_BUILD ?= build/deb
 WEB_BUILD ?= build-web
 
-.PHONY: all deps configure build run test bench web bench-web fuzz fuzz-merge fuzz-smoke soak install uninstall format format-check clean
+.PHONY: all deps configure build run test bench web bench-web fuzz fuzz-merge fuzz-smoke soak install uninstall deb format format-check clean
 
 all: build
 
@@ -94,6 +95,15 @@ soak: deps
 
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# The Debian package: dpkg-buildpackage on a copy of the tracked sources in $(DEB_BUILD), so
+# that what it makes lands there too; then lintian (no error, no warning) and a look inside.
+deb: deps
+	rm -rf $(DEB_BUILD) && mkdir -p $(DEB_BUILD)/zolt
+	git ls-files -z | tar --null -T - -cf - | tar -xf - -C $(DEB_BUILD)/zolt
+	cd $(DEB_BUILD)/zolt && DEB_BUILD_OPTIONS=parallel=$(JOBS) dpkg-buildpackage -us -uc -b
+	lintian --fail-on error,warning $(DEB_BUILD)/zolt_*.changes
+	bash scripts/check-deb $(DEB_BUILD)/zolt_*.deb
 
 # Takes away what the last `make install` from this build put in place (DESTDIR as it had).
 uninstall:
