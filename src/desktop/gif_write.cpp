@@ -108,8 +108,13 @@ int put_image(GifWriter* w, const uint8_t* pixels, const uint8_t* palette6, int 
     // Whole repeats, 6 rows for 5 in the 4:3 shape, or as near as any other size allows.
     const int row = static_cast<int>(static_cast<int64_t>(y) * PICTURE_H / height);
     if (row != built) {
+      // Column x shows picture column x * 320 / width, stepped without a division.
       const uint8_t* src = pixels + row * PICTURE_W;
-      for (int x = 0; x < width; ++x) w->line[x] = src[static_cast<int64_t>(x) * PICTURE_W / width];
+      int column = 0, rest = 0;
+      for (int x = 0; x < width; ++x) {
+        w->line[x] = src[column];
+        for (rest += PICTURE_W; rest >= width; rest -= width) ++column;
+      }
       built = row;
     }
     if (EGifPutLine(w->gif, w->line, width) == GIF_ERROR) return -1;
