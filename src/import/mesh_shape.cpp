@@ -2,6 +2,7 @@
 // split cut into triangles (ears clipped in the face's own plane, so they cover the face),
 // triangles joined into quads, and which way a closed model faces.
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -144,8 +145,10 @@ bool loader_keeps_whole(const ImportMesh& mesh, const int32_t* indices, int coun
 }
 
 // The directed edges (a, b) of the polygons, listed by their first vertex a (each list holds
-// the b and the polygon of every edge from a): built in two passes, with no hashing, and
-// small enough to stay in the caches.
+// the b and the polygon of every edge from a, sorted by b and then by polygon): built in two
+// passes, with no hashing, and small enough to stay in the caches. A lookup searches one list
+// by halves, so a vertex that thousands of faces share (the tip of a cone) costs no more than
+// any other.
 struct EdgeLists {
   struct Edge {
     int32_t to, polygon;
@@ -153,6 +156,10 @@ struct EdgeLists {
   ImportBuffer<int64_t> first;  // edges from a: first[a] .. first[a + 1] - 1
   ImportBuffer<Edge> edges;
 };
+
+bool edge_before(const EdgeLists::Edge& x, const EdgeLists::Edge& y) {
+  return x.to != y.to ? x.to < y.to : x.polygon < y.polygon;
+}
 
 // Lists the edges of the polygons that `take` accepts; false when out of memory.
 template <typename Take>
@@ -178,17 +185,32 @@ bool list_edges(const ImportMesh& mesh, EdgeLists& lists, Take take) {
       lists.edges[next[a]++] = {b, static_cast<int32_t>(p)};
     }
   }
+  // The polygons went in in order, so most lists are sorted by polygon already; sorting by
+  // the far end makes the edges of one pair of vertices neighbours.
+  for (int64_t v = 0; v < mesh.vertices.count; ++v)
+    std::sort(lists.edges.data + lists.first[v], lists.edges.data + lists.first[v + 1],
+              edge_before);
   return true;
 }
 
+// The polygons that have the directed edge (a, b), in their order: edges[*begin .. *end - 1].
+void find_edge(const EdgeLists& lists, int32_t a, int32_t b, int64_t* begin, int64_t* end) {
+  const EdgeLists::Edge* from = lists.edges.data + lists.first[a];
+  const EdgeLists::Edge* to = lists.edges.data + lists.first[a + 1];
+  const EdgeLists::Edge* lo = std::lower_bound(
+      from, to, b, [](const EdgeLists::Edge& e, int32_t value) { return e.to < value; });
+  const EdgeLists::Edge* hi = std::upper_bound(
+      lo, to, b, [](int32_t value, const EdgeLists::Edge& e) { return value < e.to; });
+  *begin = lo - lists.edges.data;
+  *end = hi - lists.edges.data;
+}
+
 // How many polygons have the directed edge (a, b), and the first of them in *polygon.
-int count_edge(const EdgeLists& lists, int32_t a, int32_t b, int32_t* polygon) {
-  int count = 0;
-  for (int64_t e = lists.first[a]; e < lists.first[a + 1]; ++e) {
-    if (lists.edges[e].to != b) continue;
-    if (count++ == 0) *polygon = lists.edges[e].polygon;
-  }
-  return count;
+int64_t count_edge(const EdgeLists& lists, int32_t a, int32_t b, int32_t* polygon) {
+  int64_t begin, end;
+  find_edge(lists, a, b, &begin, &end);
+  if (end > begin) *polygon = lists.edges[begin].polygon;
+  return end - begin;
 }
 
 // The triangles u and t, t = (a, b, c) and u holding the edge (b, a) and the corner d, as the
@@ -206,6 +228,125 @@ bool join(const ImportMesh& mesh, const ImportPolygon& t, int k, const ImportPol
   quad[2] = b;
   quad[3] = c;
   return loader_keeps_whole(mesh, quad, 4);
+}
+
+// The polygon across the side (a, b) of polygon p, when exactly two polygons have that side
+// (it is paired): its index, with *same true when it runs along the side the same way as p.
+// -1 for a side that is open, shared by more than two polygons, or used twice by p itself
+// (the bridge of a face with a hole); *paired says which of these it was not.
+int32_t across(const EdgeLists& lists, int32_t p, int32_t a, int32_t b, bool* same, bool* paired) {
+  int64_t fb, fe, bb, be;
+  find_edge(lists, a, b, &fb, &fe);
+  find_edge(lists, b, a, &bb, &be);
+  *paired = fe - fb + be - bb == 2;
+  if (!*paired) return -1;
+  *same = be == bb;
+  const int32_t q =
+      *same ? lists.edges[fb].polygon != p ? lists.edges[fb].polygon : lists.edges[fb + 1].polygon
+            : lists.edges[bb].polygon;
+  return q == p ? -1 : q;
+}
+
+// Twice the area of a polygon, as a vector along its front face's normal.
+Vec3d area_vector(const ImportMesh& mesh, const ImportPolygon& f) {
+  Vec3d sum = {0.0, 0.0, 0.0};
+  const Vec3d& o = mesh.vertices[f.indices[0]];
+  for (int k = 1; k + 1 < f.vertex_count; ++k) {
+    const Vec3d& p = mesh.vertices[f.indices[k]];
+    const Vec3d& q = mesh.vertices[f.indices[k + 1]];
+    const Vec3d c = cross({p.x - o.x, p.y - o.y, p.z - o.z}, {q.x - o.x, q.y - o.y, q.z - o.z});
+    sum = {sum.x + c.x, sum.y + c.y, sum.z + c.z};
+  }
+  return sum;
+}
+
+// Six times the volume a polygon's faces enclose seen from the point c.
+double volume_from(const ImportMesh& mesh, const ImportPolygon& f, const Vec3d& c) {
+  double sum = 0.0;
+  auto at = [&](int k) {
+    const Vec3d& p = mesh.vertices[f.indices[k]];
+    return Vec3d{p.x - c.x, p.y - c.y, p.z - c.z};
+  };
+  for (int k = 1; k + 1 < f.vertex_count; ++k) sum += dot(at(0), cross(at(k), at(k + 1)));
+  return sum;
+}
+
+// A patch counts as nearly closed when at most this share of its sides is open and its holes,
+// measured by what its faces' areas leave uncancelled, are at most this share of its area (a
+// closed surface's area vectors add up to nothing; a sheet's add up to its whole area).
+constexpr double NEARLY_CLOSED_OPEN_SIDES = 0.1;
+constexpr double NEARLY_CLOSED_HOLES = 0.1;
+
+// One patch: the polygons reached from `seed` across paired sides, appended to `order` with
+// turn[p] set where p must be turned to agree with the seed. False when out of memory.
+bool gather_patch(const ImportMesh& mesh, const EdgeLists& lists, int32_t seed,
+                  ImportBuffer<int32_t>& order, ImportBuffer<uint8_t>& seen,
+                  ImportBuffer<uint8_t>& turn, int64_t* sides, int64_t* open_sides) {
+  const int64_t start = order.count;
+  if (!order.push(seed)) return false;
+  seen[seed] = 1;
+  for (int64_t i = start; i < order.count; ++i) {
+    const int32_t p = order[i];
+    const ImportPolygon& f = mesh.polygons[p];
+    for (int k = 0; k < f.vertex_count; ++k) {
+      const int32_t a = f.indices[k], b = f.indices[(k + 1) % f.vertex_count];
+      bool same = false, paired = false;
+      const int32_t q = across(lists, p, a, b, &same, &paired);
+      ++*sides;
+      if (!paired) ++*open_sides;
+      if (q < 0 || seen[q]) continue;
+      seen[q] = 1;
+      turn[q] = static_cast<uint8_t>(turn[p] ^ (same ? 1 : 0));
+      if (!order.push(q)) return false;
+    }
+  }
+  return true;
+}
+
+// Decides a patch's way round (see mesh_orient_faces), in turn[] of its polygons
+// order[start .. end - 1]; true when it was turned outward.
+bool settle_patch(const ImportMesh& mesh, const ImportBuffer<int32_t>& order, int64_t start,
+                  int64_t end, ImportBuffer<uint8_t>& turn, int64_t sides, int64_t open_sides) {
+  double kept = 0.0, turned = 0.0;
+  Vec3d lo = mesh.vertices[mesh.polygons[order[start]].indices[0]], hi = lo;
+  for (int64_t i = start; i < end; ++i) {
+    const ImportPolygon& f = mesh.polygons[order[i]];
+    const Vec3d n = area_vector(mesh, f);
+    (turn[order[i]] ? turned : kept) += std::sqrt(dot(n, n));
+    for (int k = 0; k < f.vertex_count; ++k) {
+      const Vec3d& p = mesh.vertices[f.indices[k]];
+      lo = {std::fmin(lo.x, p.x), std::fmin(lo.y, p.y), std::fmin(lo.z, p.z)};
+      hi = {std::fmax(hi.x, p.x), std::fmax(hi.y, p.y), std::fmax(hi.z, p.z)};
+    }
+  }
+  // The file's own winding wherever its faces agree: the way most of the area runs.
+  const uint8_t against = turned > kept ? 1 : 0;
+  const Vec3d centre = {(lo.x + hi.x) * 0.5, (lo.y + hi.y) * 0.5, (lo.z + hi.z) * 0.5};
+  Vec3d holes = {0.0, 0.0, 0.0};
+  double volume = 0.0;
+  for (int64_t i = start; i < end; ++i) {
+    const ImportPolygon& f = mesh.polygons[order[i]];
+    const double way = turn[order[i]] != against ? -1.0 : 1.0;
+    const Vec3d n = area_vector(mesh, f);
+    holes = {holes.x + way * n.x, holes.y + way * n.y, holes.z + way * n.z};
+    volume += way * volume_from(mesh, f, centre);
+  }
+  const double area = kept + turned;
+  const bool nearly_closed =
+      static_cast<double>(open_sides) <= NEARLY_CLOSED_OPEN_SIDES * static_cast<double>(sides) &&
+      std::sqrt(dot(holes, holes)) <= NEARLY_CLOSED_HOLES * area;
+  const bool outward = nearly_closed && volume < 0.0;
+  const uint8_t flip = static_cast<uint8_t>(against ^ (outward ? 1 : 0));
+  for (int64_t i = start; i < end; ++i) turn[order[i]] ^= flip;
+  return outward;
+}
+
+void turn_polygon(ImportPolygon& f) {
+  for (int i = 0, j = f.vertex_count - 1; i < j; ++i, --j) {
+    const int32_t t = f.indices[i];
+    f.indices[i] = f.indices[j];
+    f.indices[j] = t;
+  }
 }
 
 }  // namespace
@@ -292,25 +433,6 @@ bool mesh_pair_triangles(ImportMesh& mesh, ImportReport& report) {
   return true;
 }
 
-int mesh_is_closed(const ImportMesh& mesh) {
-  if (mesh.polygons.count == 0) return 0;
-  for (int64_t p = 0; p < mesh.polygons.count; ++p) {
-    if (mesh.polygons[p].vertex_count < 3) return 0;
-  }
-  EdgeLists edges;
-  if (!list_edges(mesh, edges, [](const ImportPolygon&) { return true; })) return -1;
-  for (int64_t p = 0; p < mesh.polygons.count; ++p) {
-    const ImportPolygon& polygon = mesh.polygons[p];
-    for (int k = 0; k < polygon.vertex_count; ++k) {
-      const int32_t a = polygon.indices[k], b = polygon.indices[(k + 1) % polygon.vertex_count];
-      int32_t ignored;
-      if (count_edge(edges, a, b, &ignored) != 1 || count_edge(edges, b, a, &ignored) != 1)
-        return 0;
-    }
-  }
-  return 1;
-}
-
 double mesh_signed_volume(const ImportMesh& mesh) {
   double sum = 0.0;
   for (int64_t p = 0; p < mesh.polygons.count; ++p) {
@@ -324,12 +446,28 @@ double mesh_signed_volume(const ImportMesh& mesh) {
 }
 
 void mesh_turn_faces(ImportMesh& mesh) {
+  for (int64_t p = 0; p < mesh.polygons.count; ++p) turn_polygon(mesh.polygons[p]);
+}
+
+bool mesh_orient_faces(ImportMesh& mesh, ImportReport& report) {
+  auto surface = [](const ImportPolygon& f) { return f.vertex_count >= 3; };
+  EdgeLists edges;
+  ImportBuffer<int32_t> order;
+  ImportBuffer<uint8_t> seen, turn;
+  if (!list_edges(mesh, edges, surface) || !order.reserve(mesh.polygons.count) ||
+      !seen.resize(mesh.polygons.count) || !turn.resize(mesh.polygons.count))
+    return false;
   for (int64_t p = 0; p < mesh.polygons.count; ++p) {
-    ImportPolygon& f = mesh.polygons[p];
-    for (int i = 0, j = f.vertex_count - 1; i < j; ++i, --j) {
-      const int32_t t = f.indices[i];
-      f.indices[i] = f.indices[j];
-      f.indices[j] = t;
-    }
+    if (seen[p] || !surface(mesh.polygons[p])) continue;
+    const int64_t start = order.count;
+    int64_t sides = 0, open_sides = 0;
+    if (!gather_patch(mesh, edges, static_cast<int32_t>(p), order, seen, turn, &sides, &open_sides))
+      return false;
+    if (settle_patch(mesh, order, start, order.count, turn, sides, open_sides))
+      report.turned = true;
   }
+  for (int64_t p = 0; p < mesh.polygons.count; ++p) {
+    if (turn[p]) turn_polygon(mesh.polygons[p]);
+  }
+  return true;
 }
