@@ -1,6 +1,6 @@
 // The shape of the imported polygons: large faces cut into fans, faces the loader would
-// split cut into triangles (ears clipped in the face's own plane, so they cover the face),
-// triangles joined into quads, and which way a closed model faces.
+// split cut into triangles in the face's own plane (covering the face, its holes kept),
+// triangles joined into quads, and which way each patch of faces turns.
 
 #include <algorithm>
 #include <cmath>
@@ -8,13 +8,10 @@
 
 #include "import/import.h"
 #include "import/import_mesh.h"
+#include "import/triangulate.h"
 #include "model/geo_loader.h"
 
 namespace {
-
-// Ear clipping takes time growing with the cube of the corners; a face with more corners
-// than this (never seen but in a hostile file) is cut into a plain fan instead.
-constexpr int32_t EAR_CLIP_MAX_CORNERS = 256;
 
 struct Point2 {
   double x, y;
@@ -62,11 +59,6 @@ bool is_convex(const Point2* p, int32_t count) {
   return true;
 }
 
-// Inside the triangle or on its edges: a corner on the cut would make the cut leave the face.
-bool inside(const Point2& p, const Point2& a, const Point2& b, const Point2& c) {
-  return turn(a, b, p) >= 0 && turn(b, c, p) >= 0 && turn(c, a, p) >= 0;
-}
-
 bool push_polygon(ImportBuffer<ImportPolygon>& out, const int32_t* corners, int count,
                   uint8_t colour) {
   ImportPolygon polygon{};
@@ -74,33 +66,6 @@ bool push_polygon(ImportBuffer<ImportPolygon>& out, const int32_t* corners, int 
   polygon.vertex_count = static_cast<uint8_t>(count);
   polygon.colour = colour;
   return out.push(polygon);
-}
-
-// The face as triangles clipped off as ears; false when it has none left to clip (it crosses
-// itself), with the triangles of the ears found so far already written.
-bool clip_ears(ImportBuffer<ImportPolygon>& out, int32_t* corners, Point2* p, int32_t n,
-               uint8_t colour, bool* no_memory) {
-  while (n > 3) {
-    int32_t ear = n;
-    for (int32_t i = 0; i < n && ear == n; ++i) {
-      const int32_t a = (i + n - 1) % n, c = (i + 1) % n;
-      if (turn(p[a], p[i], p[c]) <= 0) continue;
-      bool empty = true;
-      for (int32_t k = 0; k < n && empty; ++k) {
-        if (k != a && k != i && k != c) empty = !inside(p[k], p[a], p[i], p[c]);
-      }
-      if (empty) ear = i;
-    }
-    if (ear == n) return false;
-    const int32_t triangle[3] = {corners[(ear + n - 1) % n], corners[ear], corners[(ear + 1) % n]};
-    if (!push_polygon(out, triangle, 3, colour)) return *no_memory = true, false;
-    std::memmove(corners + ear, corners + ear + 1,
-                 static_cast<size_t>(n - ear - 1) * sizeof *corners);
-    std::memmove(p + ear, p + ear + 1, static_cast<size_t>(n - ear - 1) * sizeof *p);
-    --n;
-  }
-  if (!push_polygon(out, corners, 3, colour)) return *no_memory = true, false;
-  return true;
 }
 
 // Triangles around the first corner.
@@ -113,24 +78,22 @@ bool fan_triangles(ImportBuffer<ImportPolygon>& out, const int32_t* corners, int
   return true;
 }
 
-// Cuts a face into triangles that cover it: ears where the face lies in a plane, a fan where
-// it does not (or where clipping finds no ear). False when out of memory.
+// Cuts a face into triangles that cover it, holes kept (see import/triangulate.h), in the
+// plane the face lies in; a face with no plane (all its corners on one line) covers nothing,
+// and makes a fan. False when out of memory.
 bool cut_into_triangles(const ImportMesh& mesh, ImportBuffer<ImportPolygon>& out,
                         const int32_t* corners, int32_t count, uint8_t colour) {
-  if (count <= EAR_CLIP_MAX_CORNERS) {
-    ImportBuffer<int32_t> left;
-    ImportBuffer<Point2> flat;
-    if (!left.resize(count) || !flat.resize(count)) return false;
-    std::memcpy(left.data, corners, static_cast<size_t>(count) * sizeof *corners);
-    const int64_t start = out.count;
-    bool no_memory = false;
-    if (flatten(mesh, corners, count, flat.data) &&
-        clip_ears(out, left.data, flat.data, count, colour, &no_memory))
-      return true;
-    if (no_memory) return false;
-    out.count = start;  // the face crosses itself: the fan below replaces the ears
+  ImportBuffer<Point2> flat;
+  ImportBuffer<TrianglePoint> outline;
+  ImportBuffer<Triangle> triangles;
+  if (!flat.resize(count) || !outline.resize(count)) return false;
+  if (!flatten(mesh, corners, count, flat.data)) return fan_triangles(out, corners, count, colour);
+  for (int32_t i = 0; i < count; ++i) outline[i] = {flat[i].x, flat[i].y, corners[i]};
+  if (!triangulate_outline(outline.data, count, triangles)) return false;
+  for (int64_t t = 0; t < triangles.count; ++t) {
+    if (!push_polygon(out, triangles[t].corners, 3, colour)) return false;
   }
-  return fan_triangles(out, corners, count, colour);
+  return true;
 }
 
 // The corners of a polygon as the loader will read them.

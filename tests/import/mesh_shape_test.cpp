@@ -7,6 +7,7 @@
 #include <cmath>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "import/import.h"
 #include "model/loader.h"
@@ -39,7 +40,8 @@ Vec3d normal_of(const ImportMesh& mesh, const ImportPolygon& f) {
   Vec3d n = {0, 0, 0};
   const Vec3d& o = mesh.vertices[f.indices[0]];
   for (int k = 1; k + 1 < f.vertex_count; ++k) {
-    const Vec3d c = cross(sub(mesh.vertices[f.indices[k]], o), sub(mesh.vertices[f.indices[k + 1]], o));
+    const Vec3d c =
+        cross(sub(mesh.vertices[f.indices[k]], o), sub(mesh.vertices[f.indices[k + 1]], o));
     n = {n.x + c.x, n.y + c.y, n.z + c.z};
   }
   return n;
@@ -220,8 +222,8 @@ TEST(ImportOrientation, ConeWithAThousandSidesInsideOutIsTurned) {
   const int n = 1000;
   out << "v 0 2 0\nv 0 0 0\n";
   for (int i = 0; i < n; ++i)
-    out << "v " << std::cos(6.283185307179586 * i / n) << " 0 " << std::sin(6.283185307179586 * i / n)
-        << "\n";
+    out << "v " << std::cos(6.283185307179586 * i / n) << " 0 "
+        << std::sin(6.283185307179586 * i / n) << "\n";
   for (int i = 0; i < n; ++i) {
     const int a = 3 + i, b = 3 + (i + 1) % n;
     out << "f 1 " << a << " " << b << "\nf 2 " << b << " " << a << "\n";
@@ -232,6 +234,115 @@ TEST(ImportOrientation, ConeWithAThousandSidesInsideOutIsTurned) {
   ASSERT_EQ(m.result, LOAD_OK) << load_error_detail();
   EXPECT_TRUE(m.report.turned);
   EXPECT_GT(mesh_signed_volume(m.mesh), 0);
+}
+
+struct Point {
+  double x, y;
+};
+
+// An outline in the plane z = 0, facing +z, as one OBJ face.
+std::string face_obj(const std::vector<Point>& outline) {
+  std::ostringstream out;
+  out.precision(17);
+  for (const Point& p : outline) out << "v " << p.x << " " << p.y << " 0\n";
+  out << "f";
+  for (size_t i = 0; i < outline.size(); ++i) out << " " << i + 1;
+  out << "\n";
+  return out.str();
+}
+
+// The corners of a circle of radius r, counter-clockwise (or clockwise), from angle `from` to
+// `to` in turns, ends included.
+std::vector<Point> arc(double r, double from, double to, int corners) {
+  std::vector<Point> points;
+  for (int i = 0; i < corners; ++i) {
+    const double a = 6.283185307179586 * (from + (to - from) * i / (corners - 1));
+    points.push_back({r * std::cos(a), r * std::sin(a)});
+  }
+  return points;
+}
+
+// An outline and its hole joined by a bridge edge, run there and back: round the outline from
+// its first corner, across to the hole's first corner, round the hole the other way, and back.
+std::vector<Point> bridged(const std::vector<Point>& outer, const std::vector<Point>& hole) {
+  std::vector<Point> points = outer;
+  points.push_back(outer.front());
+  points.insert(points.end(), hole.rbegin(), hole.rend());
+  points.push_back(hole.back());
+  return points;
+}
+
+std::vector<Point> closed_ring(double r, int corners) {
+  std::vector<Point> points = arc(r, 0, 1, corners + 1);
+  points.pop_back();
+  return points;
+}
+
+// A C: the outer arc one way, the inner arc back, with a gap between the ends.
+std::vector<Point> c_shape(int corners_per_arc) {
+  std::vector<Point> points = arc(2, 0.05, 0.95, corners_per_arc);
+  const std::vector<Point> inner = arc(1, 0.95, 0.05, corners_per_arc);
+  points.insert(points.end(), inner.begin(), inner.end());
+  return points;
+}
+
+double shoelace(const std::vector<Point>& outline) {
+  double sum = 0;
+  for (size_t i = 0; i < outline.size(); ++i) {
+    const Point &a = outline[i], &b = outline[(i + 1) % outline.size()];
+    sum += a.x * b.y - b.x * a.y;
+  }
+  return sum / 2;
+}
+
+TEST(ImportHoles, FacesWithHolesAndRingsKeepTheirShape) {
+  ScratchDir scratch;
+  const std::vector<Point> square = {{-2, -2}, {2, -2}, {2, 2}, {-2, 2}};
+  const std::vector<Point> small_square = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+  const std::vector<Point> triangle = {{-2, -2}, {2, -2}, {0, 2}};
+  const std::vector<Point> small_triangle = {{-0.5, -1}, {0.5, -1}, {0, 0.5}};
+  struct Case {
+    const char* name;
+    std::vector<Point> outline;
+    Point empty;  // a point of the hole or the gap that no triangle may cover
+  } cases[] = {
+      {"square with a square hole", bridged(square, small_square), {0.5, 0.2}},
+      // Eight corners: kept whole when read, cut where the loader would split it.
+      {"triangle with a triangle hole", bridged(triangle, small_triangle), {0, -0.5}},
+      {"ring of 48 corners each way", bridged(closed_ring(2, 48), closed_ring(1, 48)), {0, 0}},
+      {"C of 300 corners", c_shape(150), {1.8, 0}},
+      {"C of 6000 corners", c_shape(3000), {1.8, 0}},
+  };
+  for (const Case& c : cases) {
+    write_file("face.obj", face_obj(c.outline));
+    Imported m;
+    import(m, "face.obj");
+    ASSERT_EQ(m.result, LOAD_OK) << c.name << ": " << load_error_detail();
+    EXPECT_GE(m.report.cut, 1) << c.name;
+    double lo = 0, hi = 0;
+    for (const Point& p : c.outline)
+      lo = std::fmin(lo, std::fmin(p.x, p.y)), hi = std::fmax(hi, std::fmax(p.x, p.y));
+    const double scale = IMPORT_EXTENT / (hi - lo);
+    double area = 0;
+    for (int64_t p = 0; p < m.mesh.polygons.count; ++p) {
+      const ImportPolygon& f = m.mesh.polygons[p];
+      const Vec3d n = normal_of(m.mesh, f);
+      EXPECT_GE(n.z, 0) << c.name << ": polygon " << p << " faces away";
+      area += std::fabs(n.z) / 2;
+      // The empty point, framed as the model is, lies in no polygon.
+      if (f.vertex_count != 3) continue;
+      const Vec3d& a = m.mesh.vertices[f.indices[0]];
+      const Vec3d& b = m.mesh.vertices[f.indices[1]];
+      const Vec3d& d = m.mesh.vertices[f.indices[2]];
+      const Vec3d e = {c.empty.x * scale, c.empty.y * scale, 0};
+      auto side = [](const Vec3d& p, const Vec3d& q, const Vec3d& r) {
+        return (q.x - p.x) * (r.y - p.y) - (q.y - p.y) * (r.x - p.x);
+      };
+      const bool covers = side(a, b, e) > 0 && side(b, d, e) > 0 && side(d, a, e) > 0;
+      EXPECT_FALSE(covers) << c.name << ": polygon " << p << " covers the hole";
+    }
+    EXPECT_NEAR(area, shoelace(c.outline) * scale * scale, 1e-3 * area) << c.name;
+  }
 }
 
 // Points and lines stay through simplification: a model that has too many of them is refused
