@@ -235,6 +235,7 @@ int import_shape(ImportMesh& mesh, const ImportOptions& options, ImportReport& r
     load_set_error_detail("no polygons");
     return LOAD_UNREADABLE;
   }
+  mesh_turn_upright(mesh, options.up != IMPORT_UP_NONE ? options.up : mesh.up);
   mesh_normalise(mesh, IMPORT_EXTENT);
   // Front faces turn counter-clockwise, as Assimp delivers them; a closed part that encloses
   // a negative volume was written the other way round.

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "import/buffer.h"
+#include "import/up_axis.h"
 #include "model/geometry.h"
 #include "model/object.h"
 
@@ -20,6 +21,7 @@ struct ImportPolygon {
 struct ImportMesh {
   ImportBuffer<Vec3d> vertices;
   ImportBuffer<ImportPolygon> polygons;
+  ImportUp up = IMPORT_UP_NONE;  // the up axis the file states
 };
 
 // Finds vertices by position, so that corners at one position become one vertex.
@@ -67,3 +69,8 @@ bool mesh_drop_unused_vertices(ImportMesh& mesh);
 bool mesh_add_frame(ImportMesh& mesh);
 // Triangles the polygons make (n - 2 each; points and lines none).
 int64_t mesh_triangle_count(const ImportMesh& mesh);
+
+// Upright (import/up_axis.cpp).
+// Turns the model by quarter turns so that its axis `up` points along +Y; IMPORT_UP_NONE and
+// IMPORT_UP_POS_Y leave it as it is.
+void mesh_turn_upright(ImportMesh& mesh, ImportUp up);

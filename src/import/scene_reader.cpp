@@ -12,6 +12,7 @@
 
 #include "import/colour_match.h"
 #include "import/import_steps.h"
+#include "import/scene_up.h"
 #include "import/texture.h"
 #include "model/loader.h"
 #include "platform/dos_file.h"
@@ -479,6 +480,7 @@ int scene_to_mesh(const aiScene* scene, const char* path, const ImportOptions& o
   const int folder_length = slash == nullptr ? 0 : static_cast<int>(slash - path);
   std::snprintf(reader.folder, sizeof reader.folder, "%.*s", folder_length, path);
   reader.linear_colours = ends_with_any_case(path, ".gltf") || ends_with_any_case(path, ".glb");
+  mesh.up = scene_up_axis(scene);
   if (!make_room(reader) || !reader.textures.resize(scene->mNumMaterials)) return LOAD_NO_MEMORY;
   for (unsigned m = 0; m < scene->mNumMeshes; ++m) {
     const int result = read_mesh(reader, *scene->mMeshes[m]);

@@ -29,9 +29,9 @@ constexpr int MAX_SPLIT_DEPTH = 32;
 struct Node {
   double x, y;
   int32_t vertex;
-  int32_t prev, next;              // the outline
-  int32_t cell;                    // the grid cell it is listed in, or -1
-  int32_t cell_prev, cell_next;    // the cell's list, -1 at its ends
+  int32_t prev, next;            // the outline
+  int32_t cell;                  // the grid cell it is listed in, or -1
+  int32_t cell_prev, cell_next;  // the cell's list, -1 at its ends
 };
 
 struct Outline {
@@ -140,8 +140,7 @@ bool is_ear(Outline& o, int32_t ear) {
 }
 
 void emit(Outline& o, int32_t a, int32_t b, int32_t c) {
-  if (!o.out->push({{o.nodes[a].vertex, o.nodes[b].vertex, o.nodes[c].vertex}}))
-    o.no_memory = true;
+  if (!o.out->push({{o.nodes[a].vertex, o.nodes[b].vertex, o.nodes[c].vertex}})) o.no_memory = true;
 }
 
 // Drops corners at the place of the next one and corners on the line through their
@@ -361,8 +360,7 @@ bool triangulate_outline(const TrianglePoint* points, int32_t count, ImportBuffe
     hi_x = std::max(hi_x, p.x);
     hi_y = std::max(hi_y, p.y);
   }
-  if (count > LINEAR_SEARCH_CORNERS && !make_grid(o, hi_x - o.min_x, hi_y - o.min_y))
-    return false;
+  if (count > LINEAR_SEARCH_CORNERS && !make_grid(o, hi_x - o.min_x, hi_y - o.min_y)) return false;
   const int32_t start = filter(o, 0);
   if (start >= 0) clip(o, start, 0);
   return !o.no_memory;
