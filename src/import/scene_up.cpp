@@ -26,8 +26,8 @@ ImportUp scene_up_axis(const aiScene* scene) {
   const aiMetadata& metadata = *scene->mMetaData;
   int32_t axis = 0, sign = 0;
   // FBX: the axis 0, 1 or 2 (X, Y, Z) and its sign, 1 or -1.
-  if (metadata.Get("UpAxis", axis) && metadata.Get("UpAxisSign", sign) && axis >= 0 &&
-      axis <= 2 && (sign == 1 || sign == -1))
+  if (metadata.Get("UpAxis", axis) && metadata.Get("UpAxisSign", sign) && axis >= 0 && axis <= 2 &&
+      (sign == 1 || sign == -1))
     return static_cast<ImportUp>(1 + 2 * axis + (sign < 0 ? 1 : 0));
   for (const char* reader : Z_UP_READERS) {
     if (reader_is(metadata, reader)) return IMPORT_UP_POS_Z;
