@@ -127,18 +127,18 @@ TEST(ImportUpright, NamesOfTheAxes) {
     const char* text;
     bool ok;
     ImportUp up;
-  } cases[] = {{"+X", true, IMPORT_UP_POS_X}, {"-X", true, IMPORT_UP_NEG_X},
-               {"+Y", true, IMPORT_UP_POS_Y}, {"-y", true, IMPORT_UP_NEG_Y},
-               {"+z", true, IMPORT_UP_POS_Z}, {"-Z", true, IMPORT_UP_NEG_Z},
-               {"Z", false, IMPORT_UP_NONE},  {"+W", false, IMPORT_UP_NONE},
-               {"+XY", false, IMPORT_UP_NONE}, {"", false, IMPORT_UP_NONE},
-               {"*Z", false, IMPORT_UP_NONE}, {"+[", false, IMPORT_UP_NONE}};
+  } cases[] = {
+      {"+X", true, IMPORT_UP_POS_X}, {"-X", true, IMPORT_UP_NEG_X}, {"+Y", true, IMPORT_UP_POS_Y},
+      {"-y", true, IMPORT_UP_NEG_Y}, {"+z", true, IMPORT_UP_POS_Z}, {"-Z", true, IMPORT_UP_NEG_Z},
+      {"Z", false, IMPORT_UP_NONE},  {"+W", false, IMPORT_UP_NONE}, {"+XY", false, IMPORT_UP_NONE},
+      {"", false, IMPORT_UP_NONE},   {"*Z", false, IMPORT_UP_NONE}, {"+[", false, IMPORT_UP_NONE}};
   for (const Case& c : cases) {
     ImportUp up = IMPORT_UP_NONE;
     EXPECT_EQ(import_up_parse(c.text, &up), c.ok) << c.text;
     EXPECT_EQ(up, c.up) << c.text;
     if (c.ok) {
-      EXPECT_STREQ(import_up_name(up), (std::string(1, c.text[0]) + char(c.text[1] & ~0x20)).c_str());
+      EXPECT_STREQ(import_up_name(up),
+                   (std::string(1, c.text[0]) + char(c.text[1] & ~0x20)).c_str());
     }
   }
 }
@@ -176,12 +176,17 @@ TEST(ImportUpright, TheAxisTheFileStatesPointsUp) {
     ImportUp option;
     bool up;  // the long arm points up, else down
   } cases[] = {
-      {"z_up.dae", IMPORT_UP_NONE, true},        {"x_up.dae", IMPORT_UP_NONE, true},
-      {"y_up.dae", IMPORT_UP_NONE, true},        {"z_up.fbx", IMPORT_UP_NONE, true},
-      {"minus_z_up.fbx", IMPORT_UP_NONE, false}, {"x_up.fbx", IMPORT_UP_NONE, true},
-      {"y_up.fbx", IMPORT_UP_NONE, true},        {"plain.obj", IMPORT_UP_NONE, true},
+      {"z_up.dae", IMPORT_UP_NONE, true},
+      {"x_up.dae", IMPORT_UP_NONE, true},
+      {"y_up.dae", IMPORT_UP_NONE, true},
+      {"z_up.fbx", IMPORT_UP_NONE, true},
+      {"minus_z_up.fbx", IMPORT_UP_NONE, false},
+      {"x_up.fbx", IMPORT_UP_NONE, true},
+      {"y_up.fbx", IMPORT_UP_NONE, true},
+      {"plain.obj", IMPORT_UP_NONE, true},
       // The options win: the file's Z turned up anyway, and its Y kept up.
-      {"minus_z_up.fbx", IMPORT_UP_POS_Z, true}, {"y_up.fbx", IMPORT_UP_POS_Y, true},
+      {"minus_z_up.fbx", IMPORT_UP_POS_Z, true},
+      {"y_up.fbx", IMPORT_UP_POS_Y, true},
       {"plain.obj", IMPORT_UP_NEG_Y, false},
   };
   for (const Case& c : cases) {
