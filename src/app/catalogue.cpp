@@ -13,8 +13,8 @@
 
 #include "app/app.h"
 #include "app/object_loading.h"
+#include "desktop/data_path.h"
 #include "model/loader.h"
-#include "platform/data_path.h"
 #include "platform/dos_file.h"
 #include "platform/mem.h"
 #include "ui/menu.h"

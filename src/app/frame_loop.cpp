@@ -10,12 +10,13 @@
 #include "app/recorder.h"
 #include "app/timedemo.h"
 #include "app/view.h"
+#include "desktop/data_path.h"
+#include "desktop/notice.h"
+#include "desktop/run.h"
 #include "model/shading.h"
 #include "platform/clock.h"
-#include "platform/data_path.h"
 #include "platform/display.h"
 #include "platform/input.h"
-#include "platform/notice.h"
 #include "platform/session.h"
 
 FrameLoopState loop_state;
@@ -139,7 +140,7 @@ void set_frame_note(const FrameLoopState& state) {
       view_state.control_mode, static_cast<int>(view_state.shading_mode),
       static_cast<double>(view_state.yaw), static_cast<double>(view_state.pitch), view_state.cam_x,
       view_state.cam_z, static_cast<int>(main_menu.state), static_cast<int>(state.demo));
-  platform_set_frame_note(note);
+  desktop_set_frame_note(note);
 }
 
 // A file dropped on the window ends a demo and is opened as if chosen from Open, joining
@@ -188,7 +189,7 @@ bool run_frame(FrameLoopState& state) {
   bitmap_copy_transparent(back_buffer, pointer_picture,
                           static_cast<int16_t>(pointer_x - pointer_picture.width / 2),
                           static_cast<int16_t>(pointer_y - pointer_picture.height / 2));
-  if (platform_frame_log_open()) set_frame_note(state);
+  if (desktop_frame_log_open()) set_frame_note(state);
   present_frame(back_buffer);
   frame_rate_end(state.meter, ticks_now());
   timedemo_frame_ends();

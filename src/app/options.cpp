@@ -27,8 +27,8 @@ struct ValueOption {
   const char* help;
 };
 
-// The platform's options that take a value, each the same as its variable (the table of
-// variables, names and checks is platform_env's).
+// The run's options that take a value, each the same as its variable (the table of
+// variables, names and checks is desktop_env's).
 const ValueOption VALUE_OPTIONS[] = {
     {"--video", "sdl|headless", "Display",
      "sdl: a window (default); headless: no window, the picture in memory [ZOLT_VIDEO]"},
@@ -60,8 +60,8 @@ const ValueOption VALUE_OPTIONS[] = {
 };
 constexpr int VALUE_OPTION_COUNT = sizeof VALUE_OPTIONS / sizeof VALUE_OPTIONS[0];
 constexpr int FLAG_OPTION_COUNT = 3;  // --fullscreen or --window, --no-mouse
-static_assert(VALUE_OPTION_COUNT + FLAG_OPTION_COUNT <= MAX_PLATFORM_OPTIONS,
-              "every platform option given must fit in Options::platform");
+static_assert(VALUE_OPTION_COUNT + FLAG_OPTION_COUNT <= MAX_SETTING_OPTIONS,
+              "every setting option given must fit in Options::settings");
 
 const char* const FOOTER =
     "Keys:\n"
@@ -206,27 +206,27 @@ int refuse(char* message, size_t size, const char* format, const std::string& wh
   return OPTIONS_BAD;
 }
 
-int add_platform(Options* o, const char* option, const std::string& value, char* message,
-                 size_t size) {
-  PlatformConfig check;
-  if (platform_option_apply(&check, option, value.c_str(), message, size) < 0) {
+int add_setting(Options* o, const char* option, const std::string& value, char* message,
+                size_t size) {
+  DesktopConfig check;
+  if (desktop_option_apply(&check, option, value.c_str(), message, size) < 0) {
     std::string why = message;
     return refuse(message, size, "zolt: %s", why);
   }
   char* copy = copy_text(value);
   if (!copy) return refuse(message, size, "zolt: %s", "out of memory");
-  o->platform[o->platform_count++] = PlatformOption{option, copy};
+  o->settings[o->setting_count++] = SettingOption{option, copy};
   return OPTIONS_RUN;
 }
 
 int collect(const Parsed& p, Options* o, char* message, size_t size) {
   for (int i = 0; i < VALUE_OPTION_COUNT; ++i) {
     if (p.given[i]->count() == 0) continue;
-    if (add_platform(o, VALUE_OPTIONS[i].name, p.values[i], message, size) < 0) return OPTIONS_BAD;
+    if (add_setting(o, VALUE_OPTIONS[i].name, p.values[i], message, size) < 0) return OPTIONS_BAD;
   }
-  if (p.fullscreen && add_platform(o, "--fullscreen", "1", message, size) < 0) return OPTIONS_BAD;
-  if (p.window && add_platform(o, "--fullscreen", "0", message, size) < 0) return OPTIONS_BAD;
-  if (p.no_mouse && add_platform(o, "--no-mouse", "0", message, size) < 0) return OPTIONS_BAD;
+  if (p.fullscreen && add_setting(o, "--fullscreen", "1", message, size) < 0) return OPTIONS_BAD;
+  if (p.window && add_setting(o, "--fullscreen", "0", message, size) < 0) return OPTIONS_BAD;
+  if (p.no_mouse && add_setting(o, "--no-mouse", "0", message, size) < 0) return OPTIONS_BAD;
   o->demo = !p.no_demo;
   if (p.timedemo_option->count()) {
     if (o->record)
@@ -323,16 +323,16 @@ int options_environment(Options* options, const char* (*lookup)(const char* name
   return 0;
 }
 
-void options_apply(const Options& options, PlatformConfig* config) {
+void options_apply(const Options& options, DesktopConfig* config) {
   char ignored[256];
-  for (int i = 0; i < options.platform_count; ++i) {
-    const PlatformOption& p = options.platform[i];
-    platform_option_apply(config, p.option, p.value, ignored, sizeof ignored);
+  for (int i = 0; i < options.setting_count; ++i) {
+    const SettingOption& p = options.settings[i];
+    desktop_option_apply(config, p.option, p.value, ignored, sizeof ignored);
   }
 }
 
 void options_free(Options* options) {
-  for (int i = 0; i < options->platform_count; ++i) mem_free(options->platform[i].value);
+  for (int i = 0; i < options->setting_count; ++i) mem_free(options->settings[i].value);
   for (int i = 0; i < options->file_count; ++i) mem_free(options->files[i]);
   mem_free(options->files);
   mem_free(options->timedemo);

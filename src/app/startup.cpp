@@ -10,15 +10,15 @@
 #include "app/object_loading.h"
 #include "app/recorder.h"
 #include "app/timedemo.h"
+#include "desktop/data_path.h"
+#include "desktop/run.h"
 #include "gfx2d/archive.h"
 #include "gfx2d/pcx.h"
 #include "math3d/transform.h"
 #include "math3d/trig.h"
 #include "platform/clock.h"
-#include "platform/data_path.h"
 #include "platform/display.h"
 #include "platform/input.h"
-#include "platform/session.h"
 #include "ui/message_box.h"
 
 namespace {
@@ -153,7 +153,7 @@ void start_demo(const Options& options) {
 void app_start(const Options& options) {
   loop_state = FrameLoopState{};
   trig_tables_init();
-  render_set_threads(platform_threads());  // one thread draws when no more are given
+  render_set_threads(desktop_threads());  // one thread draws when no more are given
   set_tick_rate(DEFAULT_TICK_RATE);
   mouse_present = mouse_reset() == 0;
   mouse_hide();

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "platform/platform_env.h"
+#include "platform/platform_config.h"
 
 struct Backend {
   const char* name;
@@ -22,16 +22,15 @@ struct Backend {
   // Waits up to timeout_ms for an event; false when waiting can never bring input.
   bool (*wait_event)(int timeout_ms);
   uint64_t (*now_ns)();  // monotonic time in nanoseconds
+  void (*retitle)();     // the window title's parts changed (display_window_title)
 };
 
 const Backend* backend_headless();
 const Backend* backend_sdl();
-// The backend in use: headless until platform_init picks another.
+// The backend in use: headless until platform_start picks another.
 const Backend* backend_current();
 
-// The picture memory (64000 bytes) and the palette (768 components, 0..63).
-const uint8_t* display_video_memory();
-const uint8_t* display_palette();
+// display_video_memory() and display_palette() (display.h) are what a backend shows.
 // Changes whenever a palette entry is programmed, so a backend can cache its conversion.
 uint32_t display_palette_version();
 bool display_is_open();
@@ -46,7 +45,3 @@ void input_feed_buttons(uint16_t buttons);
 // A file dropped on the window. A path of INPUT_DROP_PATH_MAX bytes or more, and a drop
 // while INPUT_DROP_QUEUE wait, are left out with one line on standard error.
 void input_feed_drop(const char* path);
-
-// Saves the picture on screen as a numbered PNG screenshot and prints its path.
-void session_screenshot();
-const PlatformConfig& session_config();

@@ -1,6 +1,7 @@
 // The display front end: picture memory, palette, video mode and retrace, over the backend.
 #include "platform/display.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "platform/backend.h"
@@ -16,6 +17,7 @@ uint8_t* screen_rows[SCREEN_HEIGHT];
 uint8_t palette[768];
 uint32_t palette_version = 0;
 uint8_t video_mode = VIDEO_MODE_TEXT;
+char title_activity[128] = "";
 }  // namespace
 
 Bitmap screen{SCREEN_WIDTH, SCREEN_HEIGHT, 8, 0, video_memory, screen_rows};
@@ -41,6 +43,7 @@ void display_reset() {
   std::memset(screen_rows, 0, sizeof screen_rows);
   screen.flags = 0;
   ++palette_version;
+  title_activity[0] = '\0';
 }
 
 uint8_t set_video_mode(uint8_t mode) {
@@ -90,4 +93,14 @@ void palette_set_entry(int entry, uint8_t red, uint8_t green, uint8_t blue) {
   p[1] = green & 63;
   p[2] = blue & 63;
   ++palette_version;
+}
+
+void display_set_title_activity(const char* text) {
+  std::snprintf(title_activity, sizeof title_activity, "%s", text ? text : "");
+  backend_current()->retitle();
+}
+
+void display_window_title(char* out, size_t size, bool mouse_captured) {
+  const char* captured = mouse_captured ? " - mouse captured (Ctrl+F10 releases)" : "";
+  std::snprintf(out, size, "ZOLT%s%s%s", *title_activity ? " - " : "", title_activity, captured);
 }

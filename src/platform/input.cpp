@@ -7,7 +7,7 @@
 
 #include "platform/backend.h"
 #include "platform/internal.h"
-#include "platform/platform_env.h"
+#include "platform/platform_config.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include "platform/dos_file.h"
 #include "platform/input.h"
-#include "platform/internal.h"
 #include "platform/mem.h"
+#include "platform/whole_number.h"
 
 namespace {
 

@@ -34,8 +34,9 @@ class SdlBackend : public ::testing::Test {
     x = new Xvfb(dir);
     ASSERT_FALSE(x->display().empty());
     setenv("DISPLAY", x->display().c_str(), 1);
-    setenv("ZOLT_VIDEO", "sdl", 1);
-    ASSERT_EQ(platform_init(), 0);
+    PlatformConfig config;
+    config.video = VideoBackend::SDL;
+    ASSERT_EQ(platform_start(config), 0);
     set_video_mode(VIDEO_MODE_320X200);
     ASSERT_TRUE(x->xdotool("search --sync --name '^ZOLT'"));
     ASSERT_TRUE(x->xdotool("mousemove 480 360"));  // keys go to the window under the pointer

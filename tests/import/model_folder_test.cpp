@@ -42,11 +42,19 @@ class ModelFolderTest : public ::testing::Test {
 TEST_F(ModelFolderTest, OpensOnlyRegularFilesInsideTheModelsTree) {
   const std::string secret = std::filesystem::absolute("outside/secret.png").string();
   const Case cases[] = {
-      {"Test.PNG", 0},           {"test.png", 0},         {"TEST.png", 0},
-      {"sub/skin.png", 0},       {"sub\\skin.png", 0},    {"SUB/Skin.PNG", 0},
-      {"in.png", 0},             {"./sub/../Test.PNG", EACCES},
-      {"../../outside/secret.png", EACCES},               {secret.c_str(), EACCES},
-      {"out.png", EACCES},       {"missing.png", ENOENT}, {"pipe.png", EINVAL},
+      {"Test.PNG", 0},
+      {"test.png", 0},
+      {"TEST.png", 0},
+      {"sub/skin.png", 0},
+      {"sub\\skin.png", 0},
+      {"SUB/Skin.PNG", 0},
+      {"in.png", 0},
+      {"./sub/../Test.PNG", EACCES},
+      {"../../outside/secret.png", EACCES},
+      {secret.c_str(), EACCES},
+      {"out.png", EACCES},
+      {"missing.png", ENOENT},
+      {"pipe.png", EINVAL},
       {"sub", EISDIR},
   };
   for (const Case& c : cases) {

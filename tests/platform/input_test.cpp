@@ -55,7 +55,11 @@ TEST_F(InputTest, ResetCentresAndNarrowingTheRangeMovesThePointer) {
 TEST_F(InputTest, NoMouseDriverWithMouseZero) {
   TempFolder dir;
   std::ofstream(dir / "in.txt") << "0 mouse 2 500 150\n";
-  ASSERT_EQ(init_with({{"ZOLT_MOUSE", "0"}, {"ZOLT_INPUT", (dir / "in.txt").c_str()}}), 0);
+  const std::string script = dir / "in.txt";
+  PlatformConfig config;
+  config.mouse = false;
+  config.input = script.c_str();
+  ASSERT_EQ(start(config), 0);
   EXPECT_EQ(mouse_reset(), -1);
   platform_frame_begin();
   input_feed_buttons(MOUSE_LEFT);
@@ -68,8 +72,7 @@ TEST_F(InputTest, NoMouseDriverWithMouseZero) {
   EXPECT_EQ(y, 0);
   EXPECT_EQ(mouse_buttons(), 0);
   platform_shutdown();
-  unsetenv("ZOLT_INPUT");
-  ASSERT_EQ(init_with({{"ZOLT_MOUSE", "1"}}), 0);
+  ASSERT_EQ(start(), 0);
   EXPECT_EQ(mouse_reset(), 0);
   headless_set_mouse(MOUSE_RIGHT, 500, 150);
   mouse_read(&b, &x, &y);

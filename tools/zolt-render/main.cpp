@@ -17,6 +17,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "desktop/gif_write.h"
+#include "desktop/png_write.h"
 #include "gfx2d/bitmap.h"
 #include "import/import.h"
 #include "math3d/transform.h"
@@ -28,9 +30,7 @@
 #include "model/shading.h"
 #include "platform/display.h"
 #include "platform/dos_file.h"
-#include "platform/gif_write.h"
 #include "platform/headless/headless.h"
-#include "platform/png_write.h"
 #include "render/render.h"
 #include "thumbnail.h"
 

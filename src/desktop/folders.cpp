@@ -1,5 +1,5 @@
 // Folder creation, parents first.
-#include "platform/folders.h"
+#include "desktop/folders.h"
 
 #include <sys/stat.h>
 

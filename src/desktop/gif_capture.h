@@ -5,10 +5,10 @@
 
 #include <cstdint>
 
-struct PlatformConfig;
+struct DesktopConfig;
 
 // Opens the capture GIF of a run when its capture name asks for one.
-void gif_capture_start_run(const PlatformConfig& config);
+void gif_capture_start_run(const DesktopConfig& config);
 // A frame was presented: the window's recording takes it, and so does the capture GIF when
 // captured says so. Stops a recording whose file can no longer be written.
 void gif_capture_frame(const uint8_t* pixels, const uint8_t* palette6, bool captured,

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "platform/platform_env.h"
+#include "desktop/desktop_env.h"
 
 struct GifFileType;
 

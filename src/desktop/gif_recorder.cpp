@@ -1,6 +1,6 @@
 // The GIF recorder: a bounded queue of frame copies, an encoder thread that picks the frames
 // to keep and writes them.
-#include "platform/gif_recorder.h"
+#include "desktop/gif_recorder.h"
 
 #include <atomic>
 #include <cerrno>
@@ -12,7 +12,7 @@
 #include <thread>
 #include <utility>
 
-#include "platform/gif_write.h"
+#include "desktop/gif_write.h"
 #include "platform/mem.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The data search path: which folders exist, where a data file is found, and where the
 // files the viewer writes go when the current folder is read-only.
-#include "platform/data_path.h"
+#include "desktop/data_path.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "desktop/folders.h"
 #include "platform/dos_file.h"
-#include "platform/folders.h"
 
 // ZOLT_INSTALLED_DATA_DIR (PREFIX/share/zolt) and ZOLT_DATA_FROM_BIN (the way from
 // PREFIX/bin to it, "../share/zolt") come from the build.

@@ -1,12 +1,12 @@
 // Screenshot folder choice and numbering.
-#include "platform/screenshot.h"
+#include "desktop/screenshot.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
-#include "platform/folders.h"
-#include "platform/png_write.h"
+#include "desktop/folders.h"
+#include "desktop/png_write.h"
 
 namespace {
 constexpr int MAX_NUMBER = 99999;

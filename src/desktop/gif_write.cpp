@@ -1,5 +1,5 @@
 // Animated GIF encoding with giflib, frame by frame into a file that stays readable.
-#include "platform/gif_write.h"
+#include "desktop/gif_write.h"
 
 #include <gif_lib.h>
 #include <unistd.h>

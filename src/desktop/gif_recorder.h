@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "platform/platform_env.h"
+#include "desktop/desktop_env.h"
 
 // What the frame loop does when the encoder is behind and the queue is full: drop the
 // frame (the window keeps its pace; the frame before it shows for longer), or wait for

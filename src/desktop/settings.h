@@ -13,7 +13,7 @@
 
 #include <cstddef>
 
-struct PlatformConfig;
+struct DesktopConfig;
 
 // $XDG_CONFIG_HOME/zolt/zolt.conf, else ~/.config/zolt/zolt.conf (lookup is getenv in the
 // program). Returns 0, or -1 when neither variable names a folder.
@@ -22,7 +22,7 @@ int settings_default_path(const char* (*lookup)(const char* name), char* out, si
 // the file is then the one written to. Returns 0, or -1 with one warning line (no newline)
 // naming the file and line in message: the values that could be read are applied, the
 // others keep their defaults, and the file is left alone.
-int settings_load(const char* path, PlatformConfig* config, char* message, size_t size);
+int settings_load(const char* path, DesktopConfig* config, char* message, size_t size);
 
 // The window's changes. Each is written when it differs from what the run started with
 // or last wrote; size and place are written once they have rested for half a second.

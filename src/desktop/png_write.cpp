@@ -1,5 +1,5 @@
 // Indexed PNG writing through libpng.
-#include "platform/png_write.h"
+#include "desktop/png_write.h"
 
 #include <png.h>
 

@@ -1,19 +1,21 @@
 // The run's GIF recordings: the window's (Ctrl+Alt+F5, Shift+F12) and the capture GIF.
-#include "platform/gif_capture.h"
+#include "desktop/gif_capture.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/gif_recorder.h"
-#include "platform/notice.h"
-#include "platform/platform_env.h"
-#include "platform/screenshot.h"
+#include "desktop/desktop_env.h"
+#include "desktop/gif_recorder.h"
+#include "desktop/notice.h"
+#include "desktop/screenshot.h"
+#include "platform/display.h"
 
 namespace {
 
 constexpr size_t PATH_SIZE = 4096;
+constexpr char RECORDING_TITLE[] = "recording GIF (Shift+F12 stops)";
 
 struct GifCapture {
   int scale = 2;
@@ -54,12 +56,15 @@ void start_window_recording() {
     std::remove(gifs.window_path);
     std::fprintf(stderr, "GIF not recorded: out of memory\n");
     notice_post("GIF not recorded: out of memory");
+    return;
   }
+  display_set_title_activity(RECORDING_TITLE);
 }
 
 void stop_window_recording(uint64_t now_ns) {
   GifRecording r;
   const char* path = gifs.window_path;
+  display_set_title_activity(nullptr);
   if (gif_recorder_stop(&gifs.window, now_ns, &r) == 0) {
     std::printf("GIF saved: %s (%u frames, %.2f s", path, static_cast<unsigned>(r.frames),
                 r.hundredths / 100.0);
@@ -87,7 +92,7 @@ void stop_capture(uint64_t now_ns) {
 
 }  // namespace
 
-void gif_capture_start_run(const PlatformConfig& config) {
+void gif_capture_start_run(const DesktopConfig& config) {
   gifs.scale = config.gif_scale;
   gifs.aspect = config.gif_aspect;
   gifs.screenshots = config.screenshots;

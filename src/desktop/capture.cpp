@@ -1,5 +1,5 @@
 // Capture pattern checking and expansion, and the frame log line.
-#include "platform/capture.h"
+#include "desktop/capture.h"
 
 #include <cstdio>
 #include <cstring>

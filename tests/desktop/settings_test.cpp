@@ -1,7 +1,7 @@
 // The settings file: values changed in place keeping everything else, damaged and foreign
 // files read as far as they go and never written, and the write that fails leaving the old
 // file.
-#include "platform/settings.h"
+#include "desktop/settings.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -11,9 +11,9 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/ini_doc.h"
+#include "desktop/desktop_env.h"
+#include "desktop/ini_doc.h"
 #include "platform/mem.h"
-#include "platform/platform_env.h"
 #include "support/file_size_limit.h"
 #include "support/scratch_dir.h"
 
@@ -76,7 +76,7 @@ TEST(IniDoc, ChangesOnlyTheValueAndKeepsTheRest) {
 struct Loaded {
   int status = 0;
   std::string message;
-  PlatformConfig config;
+  DesktopConfig config;
 };
 
 Loaded load(const std::string& text) {
@@ -101,7 +101,7 @@ TEST_F(SettingsTest, ReadsEveryKey) {
       "[mouse]\ncapture = on\n[screenshots]\nfolder = /tmp/my shots\n"
       "[future]\nsomething = else\n");
   ASSERT_EQ(l.status, 0) << l.message;
-  const PlatformConfig& c = l.config;
+  const DesktopConfig& c = l.config;
   EXPECT_EQ(c.scale, 2);
   EXPECT_EQ(c.filter, ScaleFilter::NEAREST);
   EXPECT_TRUE(c.fullscreen);
@@ -165,7 +165,7 @@ TEST_F(SettingsTest, FilesThatAreNotSettingsGiveOneLineAndDefaults) {
       {"pipe.conf", "pipe.conf: not a regular file"},
   };
   for (const Case& c : cases) {
-    PlatformConfig config;
+    DesktopConfig config;
     char message[512] = "";
     EXPECT_EQ(settings_load(c.path, &config, message, sizeof message), -1) << c.path;
     EXPECT_EQ(std::string(message).rfind(c.message, 0), 0u) << message;
@@ -200,7 +200,7 @@ TEST_F(SettingsTest, WritesTheWindowsChangesKeepingTheUsersText) {
 }
 
 TEST_F(SettingsTest, ANewFileAndItsFolderAreMadeOnTheFirstChange) {
-  PlatformConfig config;
+  DesktopConfig config;
   char message[256];
   ASSERT_EQ(settings_load("config/zolt/zolt.conf", &config, message, sizeof message), 0);
   EXPECT_FALSE(file_exists("config")) << "reading makes nothing";
@@ -231,7 +231,7 @@ TEST_F(SettingsTest, ALinkedFileIsWrittenWhereItPoints) {
   fs::create_directory("dotfiles");
   write_file("dotfiles/zolt.conf", "[display]\nscale = 2\n");
   fs::create_symlink("dotfiles/zolt.conf", "zolt.conf");
-  PlatformConfig config;
+  DesktopConfig config;
   char message[256];
   ASSERT_EQ(settings_load("zolt.conf", &config, message, sizeof message), 0);
   settings_set_fullscreen(true);
@@ -246,7 +246,7 @@ TEST_F(SettingsTest, OutOfMemoryAnywhereLosesNothing) {
   write_file("zolt.conf", mine);
   const long live = mem_live_blocks();
   const long before = mem_allocation_count();
-  PlatformConfig config;
+  DesktopConfig config;
   char message[256];
   ASSERT_EQ(settings_load("zolt.conf", &config, message, sizeof message), 0);
   settings_set_window_size(900, 600);

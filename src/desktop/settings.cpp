@@ -1,5 +1,5 @@
 // The settings file: reading it over the defaults, and writing the window's changes back.
-#include "platform/settings.h"
+#include "desktop/settings.h"
 
 #include <fcntl.h>
 #include <strings.h>
@@ -13,11 +13,11 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "platform/backend.h"
-#include "platform/folders.h"
-#include "platform/ini_doc.h"
+#include "desktop/desktop_env.h"
+#include "desktop/folders.h"
+#include "desktop/ini_doc.h"
+#include "platform/clock.h"
 #include "platform/mem.h"
-#include "platform/platform_env.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ struct Settings {
 Settings settings;
 
 uint64_t now_ns() {
-  return backend_current()->now_ns();
+  return clock_now_ns();
 }
 
 char* copy_text(const char* text) {
@@ -66,7 +66,7 @@ char* copy_text(const char* text) {
 // Reading -----------------------------------------------------------------------------
 
 struct Reading {
-  PlatformConfig* config = nullptr;
+  DesktopConfig* config = nullptr;
   const char* path = nullptr;
   char* message = nullptr;
   size_t size = 0;
@@ -108,7 +108,7 @@ bool refuse(Reading* r, int line, const char* key, const char* expected, const c
 bool through_variable(Reading* r, int line, const char* key, const char* variable,
                       const char* value) {
   char why[512];
-  if (platform_setting_apply(r->config, variable, key, value, why, sizeof why) == 0) return true;
+  if (desktop_setting_apply(r->config, variable, key, value, why, sizeof why) == 0) return true;
   if (!r->refused) std::snprintf(r->message, r->size, "%s:%d: %s", r->path, line, why);
   r->refused = true;
   return false;
@@ -330,7 +330,7 @@ int settings_default_path(const char* (*lookup)(const char* name), char* out, si
   return n < 0 || static_cast<size_t>(n) >= size ? -1 : 0;
 }
 
-int settings_load(const char* path, PlatformConfig* config, char* message, size_t size) {
+int settings_load(const char* path, DesktopConfig* config, char* message, size_t size) {
   settings_close();
   if (size) message[0] = '\0';
   settings.path = copy_text(path);
@@ -344,7 +344,7 @@ int settings_load(const char* path, PlatformConfig* config, char* message, size_
                    : ini_doc_set_text(&settings.doc, text, length);
   mem_free(text);
   if (status < 0) return std::snprintf(message, size, "%s: out of memory", path), -1;
-  PlatformConfig c = *config;
+  DesktopConfig c = *config;
   Reading reading;
   reading.config = &c;
   reading.path = path;

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/gif_capture.h"
-#include "platform/gif_recorder.h"
-#include "platform/gif_write.h"
+#include "desktop/desktop_env.h"
+#include "desktop/gif_capture.h"
+#include "desktop/gif_recorder.h"
+#include "desktop/gif_write.h"
+#include "desktop/notice.h"
 #include "platform/mem.h"
-#include "platform/notice.h"
-#include "platform/platform_env.h"
 #include "support/file_size_limit.h"
 #include "support/gif_read.h"
 #include "support/scratch_dir.h"
@@ -188,7 +188,7 @@ TEST(GifCapture, FailuresStopTheRecordingWithAStatusLine) {
   ScratchDir scratch;
   write_file("not-a-folder", "x");
   char text[256];
-  PlatformConfig config;
+  DesktopConfig config;
   config.gif_scale = 1;
   config.screenshots = "not-a-folder/shots";
   gif_capture_start_run(config);

@@ -2,7 +2,7 @@
 // way inih finds it (inih's own rules: a line with leading blanks after a key continues that
 // key's value; ';' after a blank starts a comment), so a value written back is the value
 // read.
-#include "platform/ini_doc.h"
+#include "desktop/ini_doc.h"
 
 #include <ini.h>
 #include <strings.h>

@@ -1,26 +1,13 @@
-// The platform layer's settings: one table of variables, options and checks.
-#include "platform/platform_env.h"
+// The run's settings: one table of variables, options and checks.
+#include "desktop/desktop_env.h"
 
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
 
-#include "platform/capture.h"
+#include "desktop/capture.h"
 #include "platform/dos_file.h"
-#include "platform/internal.h"
-
-bool parse_whole(const char* text, uint64_t lo, uint64_t hi, uint64_t* out) {
-  uint64_t value = 0;
-  if (!*text) return false;
-  for (const char* p = text; *p; ++p) {
-    if (*p < '0' || *p > '9') return false;
-    value = value * 10 + static_cast<uint64_t>(*p - '0');
-    if (value > hi) return false;
-  }
-  if (value < lo) return false;
-  *out = value;
-  return true;
-}
+#include "platform/whole_number.h"
 
 bool is_gif_path(const char* name) {
   return name && std::strlen(name) > 4 && ends_with_any_case(name, ".gif");
@@ -45,73 +32,73 @@ int word(const char* text, std::initializer_list<const char*> words) {
   return -1;
 }
 
-bool set_video(PlatformConfig* c, const char* v) {
+bool set_video(DesktopConfig* c, const char* v) {
   int i = word(v, {"sdl", "headless"});
   if (i >= 0) c->video = i ? VideoBackend::HEADLESS : VideoBackend::SDL;
   return i >= 0;
 }
 // A scale given here wins over a window size stored by an earlier run.
-bool set_scale(PlatformConfig* c, const char* v) {
+bool set_scale(DesktopConfig* c, const char* v) {
   if (!whole(v, 1, 8, &c->scale)) return false;
   c->window_width = c->window_height = 0;
   return true;
 }
-bool set_filter(PlatformConfig* c, const char* v) {
+bool set_filter(DesktopConfig* c, const char* v) {
   int i = word(v, {"sharp", "nearest", "linear"});
   if (i >= 0) c->filter = static_cast<ScaleFilter>(i);
   return i >= 0;
 }
-bool set_fullscreen(PlatformConfig* c, const char* v) {
+bool set_fullscreen(DesktopConfig* c, const char* v) {
   int i = word(v, {"0", "1"});
   if (i >= 0) c->fullscreen = i == 1;
   return i >= 0;
 }
-bool set_fps(PlatformConfig* c, const char* v) {
+bool set_fps(DesktopConfig* c, const char* v) {
   return whole(v, 0, 1000, &c->fps);
 }
-bool set_mouse(PlatformConfig* c, const char* v) {
+bool set_mouse(DesktopConfig* c, const char* v) {
   int i = word(v, {"0", "1"});
   if (i >= 0) c->mouse = i == 1;
   return i >= 0;
 }
-bool set_frames(PlatformConfig* c, const char* v) {
+bool set_frames(DesktopConfig* c, const char* v) {
   uint64_t n = 0;
   if (!parse_whole(v, 0, UINT32_MAX, &n)) return false;
   c->frame_limit = true;
   c->frames = static_cast<uint32_t>(n);
   return true;
 }
-bool set_capture_every(PlatformConfig* c, const char* v) {
+bool set_capture_every(DesktopConfig* c, const char* v) {
   uint64_t n = 0;
   if (!parse_whole(v, 1, UINT32_MAX, &n)) return false;
   c->capture_every = static_cast<uint32_t>(n);
   return true;
 }
-bool set_threads(PlatformConfig* c, const char* v) {
+bool set_threads(DesktopConfig* c, const char* v) {
   return whole(v, 1, 64, &c->threads);
 }
-bool set_gif_scale(PlatformConfig* c, const char* v) {
+bool set_gif_scale(DesktopConfig* c, const char* v) {
   return whole(v, 1, 8, &c->gif_scale);
 }
-bool set_gif_aspect(PlatformConfig* c, const char* v) {
+bool set_gif_aspect(DesktopConfig* c, const char* v) {
   int i = word(v, {"16:10", "4:3"});
   if (i >= 0) c->gif_aspect = i ? GifAspect::TALL : GifAspect::SQUARE;
   return i >= 0;
 }
-bool set_screenshots(PlatformConfig* c, const char* v) {
+bool set_screenshots(DesktopConfig* c, const char* v) {
   c->screenshots = v;
   return *v != '\0';
 }
-bool set_input(PlatformConfig* c, const char* v) {
+bool set_input(DesktopConfig* c, const char* v) {
   c->input = v;
   return *v != '\0';
 }
-bool set_framelog(PlatformConfig* c, const char* v) {
+bool set_framelog(DesktopConfig* c, const char* v) {
   c->framelog = v;
   return *v != '\0';
 }
 // A GIF name is used as it stands; a PNG pattern must hold one frame number.
-bool set_capture(PlatformConfig* c, const char* v) {
+bool set_capture(DesktopConfig* c, const char* v) {
   c->capture = v;
   if (is_gif_path(v)) return !std::strchr(v, '%');
   return capture_pattern_check(v) == 0;
@@ -121,7 +108,7 @@ struct Setting {
   const char* variable;
   const char* option;
   const char* expected;
-  bool (*apply)(PlatformConfig*, const char*);
+  bool (*apply)(DesktopConfig*, const char*);
 };
 
 const Setting SETTINGS[] = {
@@ -149,9 +136,9 @@ const Setting SETTINGS[] = {
     // options (app/options.cpp).
 };
 
-int apply(const Setting& s, PlatformConfig* config, const char* name, const char* value,
+int apply(const Setting& s, DesktopConfig* config, const char* name, const char* value,
           char* message, size_t size) {
-  PlatformConfig c = *config;
+  DesktopConfig c = *config;
   if (!s.apply(&c, value)) {
     std::snprintf(message, size, "%s: expected %s, got \"%s\"", name, s.expected, value);
     return -1;
@@ -162,10 +149,10 @@ int apply(const Setting& s, PlatformConfig* config, const char* name, const char
 
 }  // namespace
 
-int platform_env_parse(PlatformConfig* config, const char* (*lookup)(const char* name),
-                       char* message, size_t message_size) {
+int desktop_env_parse(DesktopConfig* config, const char* (*lookup)(const char* name), char* message,
+                      size_t message_size) {
   if (message_size) message[0] = '\0';
-  PlatformConfig c = *config;
+  DesktopConfig c = *config;
   for (const Setting& s : SETTINGS) {
     const char* value = lookup(s.variable);
     if (!value || !*value) continue;
@@ -175,8 +162,8 @@ int platform_env_parse(PlatformConfig* config, const char* (*lookup)(const char*
   return 0;
 }
 
-int platform_option_apply(PlatformConfig* config, const char* option, const char* value,
-                          char* message, size_t message_size) {
+int desktop_option_apply(DesktopConfig* config, const char* option, const char* value,
+                         char* message, size_t message_size) {
   if (message_size) message[0] = '\0';
   for (const Setting& s : SETTINGS) {
     if (!std::strcmp(s.option, option)) {
@@ -186,8 +173,8 @@ int platform_option_apply(PlatformConfig* config, const char* option, const char
   return -1;
 }
 
-int platform_setting_apply(PlatformConfig* config, const char* variable, const char* label,
-                           const char* value, char* message, size_t message_size) {
+int desktop_setting_apply(DesktopConfig* config, const char* variable, const char* label,
+                          const char* value, char* message, size_t message_size) {
   if (message_size) message[0] = '\0';
   for (const Setting& s : SETTINGS) {
     if (!std::strcmp(s.variable, variable)) {

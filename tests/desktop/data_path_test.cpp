@@ -1,6 +1,6 @@
 // The data search path over temporary folders: which folders count, the order a data file
 // is found in, and the user's folder made on demand.
-#include "platform/data_path.h"
+#include "desktop/data_path.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

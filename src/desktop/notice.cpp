@@ -1,5 +1,5 @@
-// The platform's notices for the status line.
-#include "platform/notice.h"
+// The desktop's notices for the status line.
+#include "desktop/notice.h"
 
 #include <cstdarg>
 #include <cstdio>

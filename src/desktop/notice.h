@@ -1,5 +1,5 @@
 #pragma once
-// One-line notices from the platform layer for the program's status line (a GIF saved, a
+// One-line notices from the desktop layer for the program's status line (a GIF saved, a
 // recording stopped by a full disk). The newest notice replaces one not yet taken.
 
 #include <cstddef>
