@@ -5,9 +5,7 @@
 #include <assimp/material.h>
 #include <assimp/scene.h>
 
-#include <climits>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 #include "import/colour_match.h"

@@ -6,8 +6,6 @@
 // bounded in all. A picture that cannot be read leaves its materials their colour, and
 // standard error says why.
 
-#include <sys/types.h>
-
 #include <cstdint>
 
 #include "import/buffer.h"

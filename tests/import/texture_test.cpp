@@ -61,7 +61,8 @@ std::string compass_tga() {
   s += char(24);
   s += char(0x20);
   for (int y = 0; y < 16; ++y)
-    for (int x = 0; x < 16; ++x) s += {char(compass(x, y).b), char(compass(x, y).g), char(compass(x, y).r)};
+    for (int x = 0; x < 16; ++x)
+      s += {char(compass(x, y).b), char(compass(x, y).g), char(compass(x, y).r)};
   return s;
 }
 
@@ -78,7 +79,8 @@ std::string compass_bmp() {
   put16le(s, 24);
   for (int i = 0; i < 6; ++i) put32le(s, 0);
   for (int y = 15; y >= 0; --y)
-    for (int x = 0; x < 16; ++x) s += {char(compass(x, y).b), char(compass(x, y).g), char(compass(x, y).r)};
+    for (int x = 0; x < 16; ++x)
+      s += {char(compass(x, y).b), char(compass(x, y).g), char(compass(x, y).r)};
   return s;
 }
 
@@ -106,7 +108,8 @@ std::string compass_psd() {
 std::string compass_pnm() {
   std::string s = "P6\n16 16\n255\n";
   for (int y = 0; y < 16; ++y)
-    for (int x = 0; x < 16; ++x) s += {char(compass(x, y).r), char(compass(x, y).g), char(compass(x, y).b)};
+    for (int x = 0; x < 16; ++x)
+      s += {char(compass(x, y).r), char(compass(x, y).g), char(compass(x, y).b)};
   return s;
 }
 
@@ -132,7 +135,8 @@ std::string compass_gif() {
   EGifPutImageDesc(gif, 0, 0, 16, 16, false, nullptr);
   for (int y = 0; y < 16; ++y) {
     GifPixelType row[16];
-    for (int x = 0; x < 16; ++x) row[x] = static_cast<GifPixelType>((y < 8 ? 0 : 2) + (x < 8 ? 0 : 1));
+    for (int x = 0; x < 16; ++x)
+      row[x] = static_cast<GifPixelType>((y < 8 ? 0 : 2) + (x < 8 ? 0 : 1));
     EGifPutLine(gif, row, 16);
   }
   EGifCloseFile(gif, &error);
@@ -224,8 +228,9 @@ TEST(ImportTextures, PicturesOutsideTheModelsFolderAreNotRead) {
   write_file("outside.png", compass_png());
   symlink("../outside.png", "model/link.png");
   const std::string absolute = std::filesystem::absolute("outside.png").string();
-  for (const std::string& name : {std::string("../outside.png"), std::string("sub/../../outside.png"),
-                                  absolute, std::string("link.png")}) {
+  for (const std::string& name :
+       {std::string("../outside.png"), std::string("sub/../../outside.png"), absolute,
+        std::string("link.png")}) {
     write_compass_model("model/", name);
     testing::internal::CaptureStderr();
     Imported m;
@@ -236,6 +241,44 @@ TEST(ImportTextures, PicturesOutsideTheModelsFolderAreNotRead) {
     for (int64_t p = 0; p < m.mesh.polygons.count; ++p)
       EXPECT_EQ(m.mesh.polygons[p].colour, RED) << name;
     EXPECT_NE(said.find("outside the model's folder"), std::string::npos) << name << ": " << said;
+  }
+}
+
+// Damaged pictures of the formats stb_image reads, among them what fuzzing found (a 16-bit PNM
+// cut short, whose conversion wrote past its block; a PNM whose width has 75 digits): each is
+// refused or shown, within its bounds.
+TEST(ImportTextures, DamagedPicturesAreRefusedOrShownWithinBounds) {
+  ScratchDir scratch;
+  const std::string fuzz = ZOLT_TEST_DATA "/fuzz/texture/";
+  std::string huge_bmp = compass_bmp();
+  huge_bmp.replace(18, 8, "\xA0\x86\x01\x00\xA0\x86\x01\x00");  // 100,000 x 100,000
+  const std::vector<uint8_t> short_pnm = read_file(fuzz + "pnm_16bit_short.ppm");
+  const std::vector<uint8_t> long_pnm = read_file(fuzz + "pnm_long_number.ppm");
+  struct Case {
+    const char* file;
+    std::string bytes;
+    bool refused;  // else it may show, or not
+  } cases[] = {
+      {"short.ppm", {short_pnm.begin(), short_pnm.end()}, false},
+      {"long.ppm", {long_pnm.begin(), long_pnm.end()}, true},
+      {"huge.bmp", huge_bmp, true},
+      {"cut.tga", compass_tga().substr(0, 30), false},
+      {"cut.psd", compass_psd().substr(0, 40), false},
+      {"cut.gif", compass_gif().substr(0, 20), false},
+      {"cut.hdr", compass_hdr().substr(0, 60), false},
+  };
+  for (const Case& c : cases) {
+    write_file(c.file, c.bytes);
+    write_compass_model("", c.file);
+    testing::internal::CaptureStderr();
+    Imported m;
+    import(m, "compass.obj");
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(m.result, LOAD_OK) << c.file << ": " << load_error_detail();
+    EXPECT_LE(m.report.textures_unread, 1) << c.file;
+    if (c.refused) {
+      EXPECT_EQ(m.report.textures_unread, 1) << c.file;
+    }
   }
 }
 
