@@ -10,6 +10,8 @@
 
 #include <assimp/scene.h>
 #include <benchmark/benchmark.h>
+#include <png.h>
+#include <stb/stb_image.h>
 #include <unistd.h>
 
 #include <assimp/Importer.hpp>
@@ -18,12 +20,10 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
-
-#include <jpeglib.h>
-#include <png.h>
-#include <stb/stb_image.h>
-
 #include <vector>
+
+// jpeglib.h needs FILE and size_t declared before it.
+#include <jpeglib.h>
 
 #include "../gfx2d/baseline.h"
 #include "import/header_check.h"
@@ -412,8 +412,8 @@ std::string write_materials_on_one_picture(int materials) {
   std::fprintf(obj, "mtllib %s.mtl\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n", name.c_str());
   for (int m = 0; m < materials; ++m) {
     std::fprintf(mtl, "newmtl m%d\nKd 0.5 0.5 0.5\nmap_Kd picture.png\n", m);
-    std::fprintf(obj, "v %d 0 0\nv %d 0 0\nv %d 1 0\nv %d 1 0\nusemtl m%d\n", m, m + 1, m + 1,
-                 m, m);
+    std::fprintf(obj, "v %d 0 0\nv %d 0 0\nv %d 1 0\nv %d 1 0\nusemtl m%d\n", m, m + 1, m + 1, m,
+                 m);
     std::fprintf(obj, "f %d/1 %d/2 %d/3 %d/4\n", 4 * m + 1, 4 * m + 2, 4 * m + 3, 4 * m + 4);
   }
   std::fclose(obj);
@@ -422,7 +422,8 @@ std::string write_materials_on_one_picture(int materials) {
 }
 
 void BM_ManyMaterialsOnOnePicture(benchmark::State& state) {
-  const std::string many = write_materials_on_one_picture(40), one = write_materials_on_one_picture(1);
+  const std::string many = write_materials_on_one_picture(40),
+                    one = write_materials_on_one_picture(1);
   run_against(
       state, "vs_one_material",
       [&] {

@@ -1,5 +1,7 @@
 // Models open upright: the up axis a file states (FBX's settings; Collada's, which Assimp turns
-// itself), or the one the options name, becomes +Y by a rotation, never a mirror.
+// itself; 3MF's, always +Z), or the one the options name, becomes +Y by a rotation, never a
+// mirror. (A Blender file, +Z up as 3MF, is not written here: its format is Blender's own
+// memory, described by a table of its structures.)
 
 #include "import/up_axis.h"
 
@@ -170,7 +172,8 @@ TEST(ImportUpright, TheAxisTheFileStatesPointsUp) {
   write_file("minus_z_up.fbx", marker_fbx(along_z, 2, -1));  // the arm points down
   write_file("x_up.fbx", marker_fbx(along_x, 0, 1));
   write_file("y_up.fbx", marker_fbx(along_y, 1, 1));
-  write_file("plain.obj", marker_obj(along_y));  // states nothing: +Y
+  write_file("plain.obj", marker_obj(along_y));                          // states nothing: +Y
+  write_file("z_up.3mf", read_file(ZOLT_TEST_DATA "/import/z_up.3mf"));  // always +Z up
   struct Case {
     const char* file;
     ImportUp option;
