@@ -22,6 +22,10 @@ if(ZOLT_FUZZ)
   list(APPEND ZOLT_COMMON_FLAGS -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
+# The page's build: the POSIX calls WASI leaves out are declared for every file.
+if(ZOLT_WEB)
+  list(APPEND ZOLT_COMMON_FLAGS -include ${CMAKE_SOURCE_DIR}/src/platform/web/posix_compat.h)
+endif()
 add_compile_options(${ZOLT_COMMON_FLAGS})
 
 set(ZOLT_SOURCE_ROOT ${CMAKE_SOURCE_DIR}/src)

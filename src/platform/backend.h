@@ -1,5 +1,5 @@
 #pragma once
-// The seam between the portable platform code and a backend (sdl or headless).
+// The seam between the portable platform code and a backend (sdl, web or headless).
 // A backend translates: it shows the picture memory through the palette, turns its
 // window system's events into the plain input calls below, and says how time passes.
 // Everything that means something (queues, ranges, pacing, scripts, logs) is portable.
@@ -26,7 +26,8 @@ struct Backend {
 };
 
 const Backend* backend_headless();
-const Backend* backend_sdl();
+// The backend that shows the picture: SDL's window, or the page's canvas in the web build.
+const Backend* backend_display();
 // The backend in use: headless until platform_start picks another.
 const Backend* backend_current();
 

@@ -86,7 +86,7 @@ int platform_start(const PlatformConfig& config) {
     return -1;
   }
   const Backend* backend =
-      config.video == VideoBackend::HEADLESS ? backend_headless() : backend_sdl();
+      config.video == VideoBackend::HEADLESS ? backend_headless() : backend_display();
   if (backend->init(config) < 0) {
     script_free(&script);
     return -1;

@@ -509,6 +509,6 @@ const Backend SDL_BACKEND{"sdl",      init,         shutdown, open_display, clos
 
 }  // namespace
 
-const Backend* backend_sdl() {
+const Backend* backend_display() {
   return &SDL_BACKEND;
 }
