@@ -150,9 +150,20 @@ bool list_edges(const ImportMesh& mesh, EdgeLists& lists, Take take) {
   }
   // The polygons went in in order, so most lists are sorted by polygon already; sorting by
   // the far end makes the edges of one pair of vertices neighbours.
-  for (int64_t v = 0; v < mesh.vertices.count; ++v)
-    std::sort(lists.edges.data + lists.first[v], lists.edges.data + lists.first[v + 1],
-              edge_before);
+  for (int64_t v = 0; v < mesh.vertices.count; ++v) {
+    EdgeLists::Edge* from = lists.edges.data + lists.first[v];
+    EdgeLists::Edge* to = lists.edges.data + lists.first[v + 1];
+    if (to - from > 16) {
+      std::sort(from, to, edge_before);
+      continue;
+    }
+    for (EdgeLists::Edge* e = from + 1; e < to; ++e) {  // most vertices have a few sides
+      const EdgeLists::Edge moved = *e;
+      EdgeLists::Edge* at = e;
+      for (; at > from && edge_before(moved, at[-1]); --at) *at = at[-1];
+      *at = moved;
+    }
+  }
   return true;
 }
 
@@ -193,45 +204,45 @@ bool join(const ImportMesh& mesh, const ImportPolygon& t, int k, const ImportPol
   return loader_keeps_whole(mesh, quad, 4);
 }
 
+// The first edge (a, b) in a's list, and how many there are, counted up to `most`.
+int64_t first_edge(const EdgeLists& lists, int32_t a, int32_t b, int most, int* count) {
+  const EdgeLists::Edge* from = lists.edges.data + lists.first[a];
+  const EdgeLists::Edge* to = lists.edges.data + lists.first[a + 1];
+  const EdgeLists::Edge* lo = std::lower_bound(
+      from, to, b, [](const EdgeLists::Edge& e, int32_t value) { return e.to < value; });
+  *count = 0;
+  for (const EdgeLists::Edge* e = lo; e != to && e->to == b && *count < most; ++e) ++*count;
+  return lo - lists.edges.data;
+}
+
 // The polygon across the side (a, b) of polygon p, when exactly two polygons have that side
 // (it is paired): its index, with *same true when it runs along the side the same way as p.
 // -1 for a side that is open, shared by more than two polygons, or used twice by p itself
 // (the bridge of a face with a hole); *paired says which of these it was not.
 int32_t across(const EdgeLists& lists, int32_t p, int32_t a, int32_t b, bool* same, bool* paired) {
-  int64_t fb, fe, bb, be;
-  find_edge(lists, a, b, &fb, &fe);
-  find_edge(lists, b, a, &bb, &be);
-  *paired = fe - fb + be - bb == 2;
+  int ahead = 0, back = 0;
+  const int64_t f = first_edge(lists, a, b, 3, &ahead);
+  const int64_t r = ahead <= 2 ? first_edge(lists, b, a, 3 - ahead, &back) : 0;
+  *paired = ahead + back == 2;
   if (!*paired) return -1;
-  *same = be == bb;
+  *same = back == 0;
   const int32_t q =
-      *same ? lists.edges[fb].polygon != p ? lists.edges[fb].polygon : lists.edges[fb + 1].polygon
-            : lists.edges[bb].polygon;
+      *same ? lists.edges[f].polygon != p ? lists.edges[f].polygon : lists.edges[f + 1].polygon
+            : lists.edges[r].polygon;
   return q == p ? -1 : q;
 }
 
-// Twice the area of a polygon, as a vector along its front face's normal.
-Vec3d area_vector(const ImportMesh& mesh, const ImportPolygon& f) {
-  Vec3d sum = {0.0, 0.0, 0.0};
+// A polygon's twice area as a vector along its front face's normal, and six times the volume
+// its faces enclose seen from the origin, added to n and volume.
+void add_polygon(const ImportMesh& mesh, const ImportPolygon& f, Vec3d* n, double* volume) {
   const Vec3d& o = mesh.vertices[f.indices[0]];
   for (int k = 1; k + 1 < f.vertex_count; ++k) {
     const Vec3d& p = mesh.vertices[f.indices[k]];
     const Vec3d& q = mesh.vertices[f.indices[k + 1]];
     const Vec3d c = cross({p.x - o.x, p.y - o.y, p.z - o.z}, {q.x - o.x, q.y - o.y, q.z - o.z});
-    sum = {sum.x + c.x, sum.y + c.y, sum.z + c.z};
+    *n = {n->x + c.x, n->y + c.y, n->z + c.z};
+    *volume += dot(o, cross(p, q));
   }
-  return sum;
-}
-
-// Six times the volume a polygon's faces enclose seen from the point c.
-double volume_from(const ImportMesh& mesh, const ImportPolygon& f, const Vec3d& c) {
-  double sum = 0.0;
-  auto at = [&](int k) {
-    const Vec3d& p = mesh.vertices[f.indices[k]];
-    return Vec3d{p.x - c.x, p.y - c.y, p.z - c.z};
-  };
-  for (int k = 1; k + 1 < f.vertex_count; ++k) sum += dot(at(0), cross(at(k), at(k + 1)));
-  return sum;
 }
 
 // A patch counts as nearly closed when at most this share of its sides is open and its holes,
@@ -267,38 +278,38 @@ bool gather_patch(const ImportMesh& mesh, const EdgeLists& lists, int32_t seed,
 }
 
 // Decides a patch's way round (see mesh_orient_faces), in turn[] of its polygons
-// order[start .. end - 1]; true when it was turned outward.
+// order[start .. end - 1]; true when it was turned outward. One pass sums, for the polygons kept
+// as they are and for those turned to agree, their areas, area vectors and volumes; seen from
+// a point c instead of the origin, a triangle's volume loses c . n of its area vector n.
 bool settle_patch(const ImportMesh& mesh, const ImportBuffer<int32_t>& order, int64_t start,
                   int64_t end, ImportBuffer<uint8_t>& turn, int64_t sides, int64_t open_sides) {
-  double kept = 0.0, turned = 0.0;
+  double area[2] = {0.0, 0.0}, volume[2] = {0.0, 0.0};
+  Vec3d normal[2] = {{0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}};
   Vec3d lo = mesh.vertices[mesh.polygons[order[start]].indices[0]], hi = lo;
   for (int64_t i = start; i < end; ++i) {
     const ImportPolygon& f = mesh.polygons[order[i]];
-    const Vec3d n = area_vector(mesh, f);
-    (turn[order[i]] ? turned : kept) += std::sqrt(dot(n, n));
+    const int way = turn[order[i]];
+    Vec3d n = {0.0, 0.0, 0.0};
+    add_polygon(mesh, f, &n, &volume[way]);
+    normal[way] = {normal[way].x + n.x, normal[way].y + n.y, normal[way].z + n.z};
+    area[way] += std::sqrt(dot(n, n));
     for (int k = 0; k < f.vertex_count; ++k) {
       const Vec3d& p = mesh.vertices[f.indices[k]];
-      lo = {std::fmin(lo.x, p.x), std::fmin(lo.y, p.y), std::fmin(lo.z, p.z)};
-      hi = {std::fmax(hi.x, p.x), std::fmax(hi.y, p.y), std::fmax(hi.z, p.z)};
+      lo = {p.x < lo.x ? p.x : lo.x, p.y < lo.y ? p.y : lo.y, p.z < lo.z ? p.z : lo.z};
+      hi = {p.x > hi.x ? p.x : hi.x, p.y > hi.y ? p.y : hi.y, p.z > hi.z ? p.z : hi.z};
     }
   }
   // The file's own winding wherever its faces agree: the way most of the area runs.
-  const uint8_t against = turned > kept ? 1 : 0;
+  const int against = area[1] > area[0] ? 1 : 0;
+  const double kept = against ? -1.0 : 1.0;  // the sign of the polygons not turned to agree
   const Vec3d centre = {(lo.x + hi.x) * 0.5, (lo.y + hi.y) * 0.5, (lo.z + hi.z) * 0.5};
-  Vec3d holes = {0.0, 0.0, 0.0};
-  double volume = 0.0;
-  for (int64_t i = start; i < end; ++i) {
-    const ImportPolygon& f = mesh.polygons[order[i]];
-    const double way = turn[order[i]] != against ? -1.0 : 1.0;
-    const Vec3d n = area_vector(mesh, f);
-    holes = {holes.x + way * n.x, holes.y + way * n.y, holes.z + way * n.z};
-    volume += way * volume_from(mesh, f, centre);
-  }
-  const double area = kept + turned;
+  const Vec3d holes = {kept * (normal[0].x - normal[1].x), kept * (normal[0].y - normal[1].y),
+                       kept * (normal[0].z - normal[1].z)};
+  const double seen_from_centre = kept * (volume[0] - volume[1]) - dot(centre, holes);
   const bool nearly_closed =
       static_cast<double>(open_sides) <= NEARLY_CLOSED_OPEN_SIDES * static_cast<double>(sides) &&
-      std::sqrt(dot(holes, holes)) <= NEARLY_CLOSED_HOLES * area;
-  const bool outward = nearly_closed && volume < 0.0;
+      std::sqrt(dot(holes, holes)) <= NEARLY_CLOSED_HOLES * (area[0] + area[1]);
+  const bool outward = nearly_closed && seen_from_centre < 0.0;
   const uint8_t flip = static_cast<uint8_t>(against ^ (outward ? 1 : 0));
   for (int64_t i = start; i < end; ++i) turn[order[i]] ^= flip;
   return outward;
