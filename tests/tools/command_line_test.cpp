@@ -3,32 +3,18 @@
 // with what it takes and exits 2.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/scratch_dir.h"
+#include "support/tool_run.h"
 
 namespace {
 
-struct ToolRun {
-  int status;
-  std::string out, err;
-};
-
 ToolRun run(const std::string& command) {
-  const std::string bin = std::string(ZOLT_BINARY_DIR) + "/bin/";
-  const int raw = std::system((bin + command + " >out.txt 2>err.txt").c_str());
-  auto slurp = [](const char* name) {
-    std::ifstream in(name);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  };
-  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp("out.txt"), slurp("err.txt")};
+  return run_tool(command);
 }
 
 struct Tool {

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
-#include <sys/wait.h>
 
 #include <fstream>
 #include <sstream>
@@ -14,27 +13,14 @@
 #include "pcx_write.h"
 #include "platform/mem.h"
 #include "support/scratch_dir.h"
+#include "support/tool_run.h"
 #include "system_palette.h"
 
 namespace {
 
-const std::string BIN = std::string(ZOLT_BINARY_DIR) + "/bin/";
-
-struct ToolRun {
-  int status;
-  std::string out, err;
-};
-
 // Runs a tool in the current folder and collects what it printed.
 ToolRun run(const std::string& command) {
-  const int raw = std::system((BIN + command + " >out.txt 2>err.txt").c_str());
-  auto slurp = [](const char* name) {
-    std::ifstream in(name);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  };
-  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp("out.txt"), slurp("err.txt")};
+  return run_tool(command);
 }
 
 TEST(ZoltQav, AddListExtract) {
@@ -105,7 +91,7 @@ TEST(ZoltQav, RefusalsAreClearAndChangeNothing) {
   int files = 0;
   for (const auto& entry : std::filesystem::directory_iterator("."))
     files += entry.is_regular_file();
-  EXPECT_EQ(files, 7);  // the five made above, out.txt and err.txt
+  EXPECT_EQ(files, 7);  // the five made above and what the tool printed
   EXPECT_EQ(read_file("a.txt"), std::vector<uint8_t>{'a'});
 }
 
@@ -243,17 +229,15 @@ TEST(ZoltQav, AFailedRebuildKeepsTheOldArchive) {
   write_file("big.txt", std::string(6000, 'z'));
   ASSERT_EQ(run("zolt-qav add arch.qav a.txt").status, 0);
   const auto before = read_file("arch.qav");
-  const int raw = std::system(("trap '' XFSZ; ulimit -f 4; " + BIN +
-                               "zolt-qav replace arch.qav a.txt big.txt >out.txt 2>err.txt")
-                                  .c_str());
-  EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1);
-  const auto err = read_file("err.txt");
-  EXPECT_NE(std::string(err.begin(), err.end()).find("arch.qav is unchanged"), std::string::npos);
+  const ToolRun r =
+      run_tool("zolt-qav replace arch.qav a.txt big.txt", "trap '' XFSZ; ulimit -f 4;");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("arch.qav is unchanged"), std::string::npos) << r.err;
   EXPECT_EQ(read_file("arch.qav"), before);
   int files = 0;
   for (const auto& entry : std::filesystem::directory_iterator("."))
     files += entry.is_regular_file();
-  EXPECT_EQ(files, 5);  // a.txt, big.txt, arch.qav, out.txt, err.txt
+  EXPECT_EQ(files, 5);  // a.txt, big.txt, arch.qav and what the tool printed
 }
 
 TEST(ZoltQav, ExtractWritesOnlyIntoTheCurrentFolder) {

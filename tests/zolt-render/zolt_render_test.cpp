@@ -18,35 +18,28 @@
 #include "support/gif_read.h"
 #include "support/png_read.h"
 #include "support/scratch_dir.h"
+#include "support/tool_run.h"
 
 namespace {
-
-struct ToolRun {
-  int status;
-  std::string out, err;
-};
 
 // Each case runs the tool in a scratch folder of its own, where the files it writes land;
 // env is put before the command (variables for the tool).
 ToolRun run(const std::string& args, const std::string& env = "") {
-  const std::string out = "stdout.txt", err = "stderr.txt";
-  const std::string command = env + " " + std::string(ZOLT_BINARY_DIR) + "/bin/zolt-render " +
-                              args + " >" + out + " 2>" + err;
-  const int raw = std::system(command.c_str());
-  auto slurp = [](const char* path) {
-    std::string text;
-    if (FILE* f = std::fopen(path, "rb")) {
-      char buffer[512];
-      size_t n;
-      while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
-      std::fclose(f);
-    }
-    return text;
-  };
-  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out.c_str()), slurp(err.c_str())};
+  return run_tool("zolt-render " + args, env);
 }
 
 using Picture = IndexedPng;
+
+// The torus's frame at yaw 30 and pitch 40, drawn into frame.png, which the other
+// pictures of that view are compared with.
+Picture torus_frame() {
+  const std::string torus = "TORUS.GEO";
+  EXPECT_TRUE(write_text_file(torus.c_str(), torus_geo(24, 12)));
+  EXPECT_EQ(run(torus + " frame.png --yaw 30 --pitch 40").status, 0);
+  Picture frame;
+  EXPECT_TRUE(read_png("frame.png", frame));
+  return frame;
+}
 
 // A command line the tool cannot take stops it with status 2 and one line naming what was
 // wrong, before anything is read or written; a file it cannot read or write gives status 1.
@@ -198,10 +191,8 @@ TEST(ZoltRender, WritesATurntableGif) {
 TEST(ZoltRender, ASizedGifIsTheFrameEnlarged) {
   ScratchDir scratch;
   const std::string torus = "TORUS.GEO";
-  ASSERT_TRUE(write_text_file(torus.c_str(), torus_geo(24, 12)));
-  ASSERT_EQ(run(torus + " frame.png --yaw 30 --pitch 40").status, 0);
-  Picture frame;
-  ASSERT_TRUE(read_png("frame.png", frame));
+  const Picture frame = torus_frame();
+  ASSERT_EQ(frame.indices.size(), 64000u);
   const struct { int size, height; } cases[] = {{640, 400}, {500, 313}, {100, 63}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.size);
@@ -256,10 +247,8 @@ bool read_jpeg(const std::string& path, Rgb& out) {
 TEST(ZoltRender, JpegNamesGetJpegs) {
   ScratchDir scratch;
   const std::string torus = "TORUS.GEO";
-  ASSERT_TRUE(write_text_file(torus.c_str(), torus_geo(24, 12)));
-  ASSERT_EQ(run(torus + " frame.png --yaw 30 --pitch 40").status, 0);
-  Picture frame;
-  ASSERT_TRUE(read_png("frame.png", frame));
+  const Picture frame = torus_frame();
+  ASSERT_EQ(frame.indices.size(), 64000u);
   ASSERT_EQ(run(torus + " frame.JPG --yaw 30 --pitch 40").status, 0);
   const std::vector<uint8_t> bytes = read_file("frame.JPG");
   ASSERT_GT(bytes.size(), 3u);

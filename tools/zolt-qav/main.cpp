@@ -372,27 +372,28 @@ int extract(const char* path, int count, char** names, bool force) {
 
 void define(CLI::App& app, Command& c) {
   app.require_subcommand(1);
-  CLI::App* list = app.add_subcommand("list", "prints each member's name, size and position");
-  list->add_option("ARCHIVE", c.archive, "the archive")->required();
-  CLI::App* add = app.add_subcommand(
-      "add",
-      "adds the files as members named after their base names; creates ARCHIVE when it "
-      "is missing");
-  add->add_option("ARCHIVE", c.archive, "the archive")->required();
-  add->add_option("FILE", c.names, "the files to add")->required();
-  CLI::App* remove = app.add_subcommand("remove", "takes the named members out");
-  remove->add_option("ARCHIVE", c.archive, "the archive")->required();
-  remove->add_option("MEMBER", c.names, "the members to take out")->required();
-  CLI::App* replace = app.add_subcommand(
-      "replace", "gives the named member the bytes of FILE, keeping its name and place");
-  replace->add_option("ARCHIVE", c.archive, "the archive")->required();
+  auto command = [&](const char* name, const char* what) {  // each takes the archive first
+    CLI::App* sub = app.add_subcommand(name, what);
+    sub->add_option("ARCHIVE", c.archive, "the archive")->required();
+    return sub;
+  };
+  command("list", "prints each member's name, size and position");
+  command("add",
+          "adds the files as members named after their base names; creates ARCHIVE when it is "
+          "missing")
+      ->add_option("FILE", c.names, "the files to add")
+      ->required();
+  command("remove", "takes the named members out")
+      ->add_option("MEMBER", c.names, "the members to take out")
+      ->required();
+  CLI::App* replace =
+      command("replace", "gives the named member the bytes of FILE, keeping its name and place");
   replace->add_option("MEMBER", c.member, "the member to replace")->required();
   replace->add_option("FILE", c.file, "the file that holds its new bytes")->required();
-  CLI::App* extract = app.add_subcommand(
-      "extract",
-      "writes the named members (all of them when none is named) into the current "
-      "folder; a file that is there already is left alone unless --force is given");
-  extract->add_option("ARCHIVE", c.archive, "the archive")->required();
+  CLI::App* extract =
+      command("extract",
+              "writes the named members (all of them when none is named) into the current "
+              "folder; a file that is there already is left alone unless --force is given");
   extract->add_option("MEMBER", c.names, "the members to write (default: all)");
   extract->add_flag("--force", c.force, "replace files that are there already");
 }
