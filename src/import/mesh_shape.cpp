@@ -153,6 +153,7 @@ bool list_edges(const ImportMesh& mesh, EdgeLists& lists, Take take) {
   for (int64_t v = 0; v < mesh.vertices.count; ++v) {
     EdgeLists::Edge* from = lists.edges.data + lists.first[v];
     EdgeLists::Edge* to = lists.edges.data + lists.first[v + 1];
+    if (to - from < 2) continue;  // (and no step past a list that has no block at all)
     if (to - from > 16) {
       std::sort(from, to, edge_before);
       continue;
