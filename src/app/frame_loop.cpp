@@ -71,15 +71,62 @@ void read_pointer() {
   pointer_y = y;
 }
 
-// At most one key a frame. Returns false for Escape.
+constexpr int SCAN_RIGHT = 77;  // the PC's scan codes of the arrow keys
+constexpr int SCAN_LEFT = 75;
+constexpr int KEY_ENTER = 13;
+
+// Ends a demo and drops its recording.
+void stop_demo(FrameLoopState& state) {
+  if (state.demo == DEMO_OFF) return;
+  recorder_stop();
+  state.demo = DEMO_OFF;
+  recorder_free();
+}
+
+// The keys a model viewer's users expect, which the DOS program left unused: Right and Left
+// open the next and the previous entry of the Open menu, Enter goes back to the first view.
+// Like a dropped file they end a demo, but not the demo of a run without a mouse, which
+// nothing takes over; while a demo is recorded they do nothing, since the recording holds
+// only the mouse.
+void viewer_key(FrameLoopState& state, int key, bool scan_code) {
+  const int direction = !scan_code ? 0 : key == SCAN_RIGHT ? 1 : key == SCAN_LEFT ? -1 : 0;
+  const bool enter = !scan_code && key == KEY_ENTER;
+  if ((!direction && !enter) || record_demo || (state.demo != DEMO_OFF && !mouse_present)) return;
+  stop_demo(state);
+  if (enter) {
+    view_first(current_object);
+    return;
+  }
+  open_catalogue_neighbour(direction);
+  state.highlight_index = -1;
+  if (state.backdrop != BACKDROP_LIVE) state.backdrop = BACKDROP_REFRESH;
+}
+
+// At most one key a frame. Returns false for Escape. The code after a 0 is a key's scan
+// code; it is still compared with Escape, 'x' and 'z' as the DOS program did.
 bool handle_key(FrameLoopState& state) {
   if (!key_available()) return true;
   const int key = key_read();
+  const bool scan_code = state.scan_code_next;
+  state.scan_code_next = key == 0 && !scan_code;
   // Escape stops a model being read, and quits only when none is.
   if (key == KEY_ESCAPE) return loading_cancel();
   if (key == 'x') highlight_step(state, true);
   if (key == 'z') highlight_step(state, false);
+  viewer_key(state, key, scan_code);
   return true;
+}
+
+// The mouse wheel moves the camera nearer or farther in See Object, while the menu does not
+// own the pointer; like a click it ends a demo, and it does nothing while a demo is recorded.
+// Without a mouse driver it never turns.
+void handle_wheel(FrameLoopState& state) {
+  const int notches = mouse_wheel();
+  if (!notches || record_demo) return;
+  stop_demo(state);
+  if (view_state.control_mode == MODE_SEE_OBJECT && main_menu.state <= MENU_BUILD) {
+    view_wheel(current_object, notches, back_buffer.height);
+  }
 }
 
 // The scene, or the saved backdrop while it is frozen; then the save that freezes it.
@@ -112,14 +159,6 @@ void draw_overlays(const FrameLoopState& state) {
     draw_text(ui_font, back_buffer, 0, static_cast<int16_t>(2 * line + ui_font.y_offset),
               status_text, TEXT_COLOUR);
   }
-}
-
-// Ends a demo and drops its recording.
-void stop_demo(FrameLoopState& state) {
-  if (state.demo == DEMO_OFF) return;
-  recorder_stop();
-  state.demo = DEMO_OFF;
-  recorder_free();
 }
 
 // A live click ends a demo.
@@ -170,6 +209,7 @@ bool run_frame(FrameLoopState& state) {
   frame_rate_start(state.meter, ticks_now());
   if (!handle_key(state)) return false;
   loading_step();
+  handle_wheel(state);
   update_view(PointerState{pointer_buttons, pointer_x, pointer_y}, main_menu.state > MENU_BUILD,
               current_object, back_buffer.height);
   compose_scene(state);

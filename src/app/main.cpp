@@ -42,18 +42,6 @@ int gather_settings(DesktopConfig* config) {
   return 0;
 }
 
-[[noreturn]] void end_timed_demo() {
-  const TimedDemoStats stats = timedemo_finish();
-  char line[256];
-  if (loop_state.played_through) {
-    timedemo_format(stats, line, sizeof line);
-    app_exit(0, line);
-  }
-  std::snprintf(line, sizeof line, "timedemo: stopped after %u frames",
-                static_cast<unsigned>(stats.frames));
-  app_exit(1, line);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -72,6 +60,6 @@ int main(int argc, char** argv) {
   if (gather_settings(&config) < 0 || desktop_start(config) != 0) return EXIT_ENVIRONMENT;
   app_start(options);
   run_frame_loop();
-  if (loop_state.play_once) end_timed_demo();
+  if (loop_state.play_once) timedemo_exit(loop_state.played_through);
   fatal_exit("");
 }

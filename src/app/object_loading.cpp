@@ -59,9 +59,26 @@ void release_current_object() {
   object_free(&current_object);
 }
 
-// The shading mode, the scene and the view for an object that loaded (its callers set the
-// palette); 0, or 2 when the render context had no room for it.
-int show_loaded_object() {
+// The window title names the object by its file's name in upper case, as DOS showed it (the
+// Open menu's entries name theirs more exactly: catalogue.cpp).
+void name_in_title(const char* path) {
+  const char* name = path;
+  for (const char* p = path; *p; ++p) {
+    if (*p == '/' || *p == '\\') name = p + 1;
+  }
+  char upper[256];
+  size_t n = 0;
+  for (; name[n] && n + 1 < sizeof upper; ++n) {
+    upper[n] = name[n] >= 'a' && name[n] <= 'z' ? static_cast<char>(name[n] - 'a' + 'A') : name[n];
+  }
+  upper[n] = '\0';
+  display_set_title_subject(upper);
+}
+
+// The shading mode, the scene and the view for an object that loaded from path (its callers
+// set the palette); 0, or 2 when the render context had no room for it.
+int show_loaded_object(const char* path) {
+  name_in_title(path);
   if (view_state.shading_mode != SHADING_LAMBERT) {
     object_set_flags(current_object, static_cast<uint16_t>(view_state.shading_mode));
   }
@@ -79,6 +96,7 @@ struct ModelLoading {
   char path[4096] = "";
   char name[256] = "";       // its base name, as the status line and the message box show it
   char fallback[4096] = "";  // shown when it fails and no object is on the screen
+  char title[256] = "";      // the window title's subject once it is shown, "" for its name
   int64_t shown_second = -1;
 };
 ModelLoading loading;
@@ -114,7 +132,7 @@ void report_model_failure(int result, const char* path, int open_error) {
 }
 
 // The model imported into `incoming` replaces the object on the screen.
-int show_model(Object3D& incoming, const ImportReport& report) {
+int show_model(Object3D& incoming, const ImportReport& report, const char* path) {
   release_current_object();
   object_move(current_object, incoming);
   render_use_ramps16(scene);
@@ -127,7 +145,7 @@ int show_model(Object3D& incoming, const ImportReport& report) {
   } else {
     show_status("", 100);
   }
-  return show_loaded_object();
+  return show_loaded_object(path);
 }
 
 // With no object on the screen (a start object that did not come), the stand-in is loaded.
@@ -145,8 +163,12 @@ int end_model(int result, Object3D& incoming, const ImportReport& report, const 
   const int open_error = errno;
   if (result == LOAD_OK) {
     loading.fallback[0] = '\0';
-    return show_model(incoming, report);
+    const int shown = show_model(incoming, report, path);
+    if (loading.title[0] != '\0') display_set_title_subject(loading.title);
+    loading.title[0] = '\0';
+    return shown;
   }
+  loading.title[0] = '\0';
   show_status("", 100);
   report_model_failure(result, path, open_error);
   fall_back();
@@ -158,6 +180,7 @@ void loading_cancel_quietly() {
   if (loading.job == nullptr) return;
   import_cancel(loading.job);
   loading.job = nullptr;
+  loading.title[0] = '\0';
   show_status("", 100);
 }
 
@@ -219,10 +242,11 @@ int load_object_as(const char* path, bool geo) {
     show_status("", 100);
   }
   if (result != LOAD_OK) {
+    display_set_title_subject(nullptr);  // the object that was on the screen is gone
     report_load_failure(result, path, open_error);
     return 1;
   }
-  return show_loaded_object();
+  return show_loaded_object(path);
 }
 
 void loading_step() {
@@ -253,6 +277,12 @@ bool loading_cancel() {
   loading_cancel_quietly();
   fall_back();
   show_status_format(300, "Stopped reading %s", loading.name);
+  return true;
+}
+
+bool loading_title_when_shown(const char* subject) {
+  if (loading.job == nullptr) return false;
+  std::snprintf(loading.title, sizeof loading.title, "%s", subject);
   return true;
 }
 

@@ -29,5 +29,8 @@ bool loading_cancel();
 // The object shown when the import under way fails and nothing is on the screen (the start
 // object's stand-in); null for none.
 void loading_fall_back_to(const char* path);
+// The window title's subject once the model being imported is shown; false (nothing kept)
+// when none is being imported.
+bool loading_title_when_shown(const char* subject);
 // Gives up the import under way and waits for the threads of those given up (before the end).
 void loading_end();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/recorder.h"
+#include "desktop/command_line.h"
 #include "platform/mem.h"
 
 namespace {
@@ -37,8 +38,8 @@ const ValueOption VALUE_OPTIONS[] = {
      "how the window enlarges the picture (default sharp) [ZOLT_FILTER]"},
     {"--fps", "N", "Display", "frames a second, 0 to 1000; 0 runs unpaced (default 70) [ZOLT_FPS]"},
     {"--input", "FILE", "Input",
-     "scripted input, one event a line: 'FRAME mouse BUTTONS X Y', 'FRAME key CODE' or "
-     "'FRAME drop PATH' [ZOLT_INPUT]"},
+     "scripted input, one event a line: 'FRAME mouse BUTTONS X Y', 'FRAME key CODE', "
+     "'FRAME wheel NOTCHES' or 'FRAME drop PATH' [ZOLT_INPUT]"},
     {"--frames", "N", "Running", "end the run after N frames [ZOLT_FRAMES]"},
     {"--threads", "N", "Running",
      "threads that draw each frame, 1 to 64 (default: the cores, at most 8) [ZOLT_THREADS]"},
@@ -68,6 +69,9 @@ const char* const FOOTER =
     "  right button        open the menu; pressed again, close it\n"
     "  left button         choose a menu item\n"
     "  x / z               highlight the next / previous polygon\n"
+    "  Right / Left        open the next / previous object of the Open menu\n"
+    "  Enter               back to the object's first view\n"
+    "  mouse wheel         nearer / farther (See Object)\n"
     "  Escape              quit\n"
     "  F12 or Ctrl+F5      save a screenshot (zolt_NNNN.png in the screenshot folder)\n"
     "  Ctrl+Alt+F5 or Shift+F12\n"
@@ -79,13 +83,10 @@ const char* const FOOTER =
     "--scale 2; ZOLT_FULLSCREEN=1 or 0 is --fullscreen or --window, ZOLT_MOUSE=0 is\n"
     "--no-mouse, ZOLT_DEMO=0 is --no-demo). An option wins over its variable, and a\n"
     "variable over the settings file, $XDG_CONFIG_HOME/zolt/zolt.conf (by default\n"
-    "~/.config/zolt/zolt.conf). ZOLT_READER names the model reader to start instead of\n"
-    "zolt-reader (for tests).\n"
+    "~/.config/zolt/zolt.conf). ZOLT_READER names the model reader to start in place\n"
+    "of zolt-reader (for tests).\n"
     "\n"
     "See zolt(6) for the settings file and the details.";
-
-constexpr size_t HELP_WIDTH = 80;
-constexpr size_t HELP_COLUMN = 26;  // where the descriptions start
 
 // The help text in the program's own layout: the usage line with the DOS switch (which
 // CLI11 cannot express), the groups in a fixed order, descriptions wrapped to 80 columns.
@@ -99,48 +100,9 @@ class Formatter : public CLI::Formatter {
       if (options.empty()) continue;
       out += std::string("\n") + group + ":\n";
       if (!std::strcmp(group, "Running")) out += RECORD_HELP;
-      for (const CLI::Option* o : options) out += entry(o);
+      for (const CLI::Option* o : options) out += command_line_entry(o);
     }
     return out + "\n" + app->get_footer() + "\n";
-  }
-
- private:
-  static std::string entry(const CLI::Option* o) {
-    std::string left = "  " + o->get_name(false, true);
-    if (!o->get_type_name().empty()) left += " " + o->get_type_name();
-    std::string out = left;
-    size_t column = left.size();
-    if (column + 2 > HELP_COLUMN) {
-      out += "\n";
-      column = 0;
-    }
-    std::string word;
-    bool first = true;
-    auto put = [&](const std::string& w) {
-      if (!first && column + 1 + w.size() > HELP_WIDTH) {
-        out += "\n";
-        column = 0;
-      }
-      if (column < HELP_COLUMN) {
-        out.append(HELP_COLUMN - column, ' ');
-        column = HELP_COLUMN;
-      } else {
-        out += ' ';
-        ++column;
-      }
-      out += w;
-      column += w.size();
-      first = false;
-    };
-    for (char c : o->get_description() + " ") {
-      if (c != ' ') {
-        word += c;
-      } else if (!word.empty()) {
-        put(word);
-        word.clear();
-      }
-    }
-    return out + "\n";
   }
 };
 
@@ -197,7 +159,7 @@ void define(CLI::App& app, Parsed& p) {
                      "[ZOLT_CONFIG]")
           ->type_name("FILE")
           ->group("Running");
-  app.set_help_flag("--help", "show this text and exit")->group("Other");
+  app.set_help_flag("-h,--help", "show this text and exit")->group("Other");
   app.add_flag("--version", p.version, "show the version and exit")->group("Other");
   app.footer(FOOTER);
 }

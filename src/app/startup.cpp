@@ -120,19 +120,22 @@ void load_timed_recording(const char* name) {
 }
 
 // The first file named on the command line is the start object; one that cannot be read
-// has shown its message box, and the default object stands in.
+// has shown its message box, the default object stands in, and the run ends with status 3.
 void load_start_object(const Options& options) {
-  char path[DATA_PATH_BYTES];
+  char found[DATA_PATH_BYTES];
+  const char* path = data_file(DEFAULT_OBJECT, found, sizeof found);
   if (options.file_count > 0) {
     // Listed already: this finds its entry, or the reason it could not be listed. A model
     // read in the background that fails brings the default object then.
     const int entry = catalogue_add_file(options.files[0]);
-    loading_fall_back_to(data_file(DEFAULT_OBJECT, path, sizeof path));
+    loading_fall_back_to(path);
     if (entry >= 0 && open_catalogue_entry(entry) == 0) return;
     loading_fall_back_to(nullptr);
     if (entry < 0) catalogue_report_refusal(options.files[0], entry);
+    end_status = EXIT_FILE_UNREAD;
   }
-  if (load_object(data_file(DEFAULT_OBJECT, path, sizeof path)) != 0) fatal_exit("");
+  if (load_object(path) != 0) fatal_exit("");
+  catalogue_current = catalogue_find_file(path);  // the arrows step on from its entry
 }
 
 // The recording: made (-record), timed (--timedemo), or played as the demo when nothing
@@ -165,12 +168,19 @@ void app_start(const Options& options) {
   load_pictures();
   build_catalogue(&root_menu[1 + MENU_OPEN]);
   // The files named on the command line join the Open menu; one that cannot be listed
-  // (missing, empty, no 8.3 name to show) is left out.
-  for (int i = 0; i < options.file_count; ++i) catalogue_add_file(options.files[i]);
+  // (missing, empty, no 8.3 name to show) is left out, and the run ends with status 3.
+  for (int i = 0; i < options.file_count; ++i) {
+    if (catalogue_add_file(options.files[i]) < 0) end_status = EXIT_FILE_UNREAD;
+  }
   if (options.timedemo) load_timed_recording(options.timedemo);
   start_display();
   loop_state.meter = FrameRateMeter{};
-  if (picture_checksum(about_picture) != ABOUT_PICTURE_CHECKSUM) fatal_exit("");
+  // The About picture is checked, as it always was; a changed one says so and ends the run.
+  if (picture_checksum(about_picture) != ABOUT_PICTURE_CHECKSUM) {
+    app_exit(1,
+             "zolt: about.pcx is not the About picture ZOLT comes with: it is checked, and a "
+             "changed one stops the viewer (put the original back, or reinstall ZOLT)");
+  }
   record_demo = options.record && mouse_present;
   load_start_object(options);
   start_demo(options);

@@ -114,6 +114,12 @@ int data_path_user_folder(char* path, size_t size) {
   return 0;
 }
 
+bool data_path_installed() {
+  char folder[DATA_PATH_BYTES];
+  struct stat info;
+  return beside_program(folder, sizeof folder) && stat(folder, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 void data_path_set_installed(const char* folder) {
   std::snprintf(installed_override, sizeof installed_override, "%s", folder ? folder : "");
 }

@@ -26,6 +26,10 @@ int data_path_find(const char* name, char* path, size_t size);
 // holds the folder's name either way ("" when there is none: no home folder).
 int data_path_user_folder(char* path, size_t size);
 
+// True when the running program is an installed one: its data folder (PREFIX/share/zolt)
+// lies beside it. A program run from its build folder is not.
+bool data_path_installed();
+
 // Test hook: the installed data folder to use in place of the program's own (null: back
 // to the program's own).
 void data_path_set_installed(const char* folder);

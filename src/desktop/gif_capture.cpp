@@ -65,7 +65,15 @@ void stop_window_recording(uint64_t now_ns) {
   GifRecording r;
   const char* path = gifs.window_path;
   display_set_title_activity(nullptr);
-  if (gif_recorder_stop(&gifs.window, now_ns, &r) == 0) {
+  const int status = gif_recorder_stop(&gifs.window, now_ns, &r);
+  if (status == 0 && r.frames == 0) {  // stopped before the first frame: no GIF at all
+    std::remove(path);
+    std::printf("GIF not saved: no frame was recorded\n");
+    std::fflush(stdout);
+    notice_post("GIF not saved: no frame was recorded");
+    return;
+  }
+  if (status == 0) {
     std::printf("GIF saved: %s (%u frames, %.2f s", path, static_cast<unsigned>(r.frames),
                 r.hundredths / 100.0);
     if (r.dropped) std::printf("; %u frames dropped", static_cast<unsigned>(r.dropped));

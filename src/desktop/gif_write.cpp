@@ -78,8 +78,7 @@ int put_header(GifWriter* w, const uint8_t* palette6) {
   ColorMapObject map{256, 8, false, colours};
   static const GifByteType LOOP[3] = {1, 0, 0};  // sub-block 1: repeat count 0, for ever
   EGifSetGifVersion(w->gif, true);
-  if (EGifPutScreenDesc(w->gif, gif_width(w->scale), gif_height(w->scale, w->aspect), 8, 0, &map) ==
-          GIF_ERROR ||
+  if (EGifPutScreenDesc(w->gif, w->width, w->height, 8, 0, &map) == GIF_ERROR ||
       EGifPutExtensionLeader(w->gif, APPLICATION_EXT_FUNC_CODE) == GIF_ERROR ||
       EGifPutExtensionBlock(w->gif, 11, "NETSCAPE2.0") == GIF_ERROR ||
       EGifPutExtensionBlock(w->gif, 3, LOOP) == GIF_ERROR ||
@@ -90,12 +89,6 @@ int put_header(GifWriter* w, const uint8_t* palette6) {
   return 0;
 }
 
-// The source row shown on output row y: whole repeats, or 6 rows for 5 in the 4:3 shape.
-int source_row(const GifWriter* w, int y) {
-  if (w->aspect == GifAspect::SQUARE) return y / w->scale;
-  return y * PICTURE_H / gif_height(w->scale, w->aspect);
-}
-
 int put_image(GifWriter* w, const uint8_t* pixels, const uint8_t* palette6, int delay_cs) {
   GraphicsControlBlock control{DISPOSAL_UNSPECIFIED, false, delay_cs, NO_TRANSPARENT_COLOR};
   GifByteType extension[4];
@@ -104,18 +97,24 @@ int put_image(GifWriter* w, const uint8_t* pixels, const uint8_t* palette6, int 
   ColorMapObject map{256, 8, false, colours};
   const bool local = std::memcmp(palette6, w->global_palette, sizeof w->global_palette) != 0;
   if (local) to_colours(palette6, colours);
-  const int width = gif_width(w->scale);
-  const int height = gif_height(w->scale, w->aspect);
+  const int width = w->width;
+  const int height = w->height;
   if (EGifPutExtension(w->gif, GRAPHICS_EXT_FUNC_CODE, 4, extension) == GIF_ERROR ||
       EGifPutImageDesc(w->gif, 0, 0, width, height, false, local ? &map : nullptr) == GIF_ERROR) {
     return -1;
   }
   int built = -1;
   for (int y = 0; y < height; ++y) {
-    const int row = source_row(w, y);
+    // Whole repeats, 6 rows for 5 in the 4:3 shape, or as near as any other size allows.
+    const int row = static_cast<int>(static_cast<int64_t>(y) * PICTURE_H / height);
     if (row != built) {
+      // Column x shows picture column x * 320 / width, stepped without a division.
       const uint8_t* src = pixels + row * PICTURE_W;
-      for (int x = 0; x < width; ++x) w->line[x] = src[x / w->scale];
+      int column = 0, rest = 0;
+      for (int x = 0; x < width; ++x) {
+        w->line[x] = src[column];
+        for (rest += PICTURE_W; rest >= width; rest -= width) ++column;
+      }
       built = row;
     }
     if (EGifPutLine(w->gif, w->line, width) == GIF_ERROR) return -1;
@@ -146,11 +145,16 @@ int gif_height(int scale, GifAspect aspect) {
 }
 
 int gif_writer_open(GifWriter* writer, FILE* file, int scale, GifAspect aspect) {
+  scale = scale < 1 ? 1 : scale > 8 ? 8 : scale;
+  return gif_writer_open_sized(writer, file, gif_width(scale), gif_height(scale, aspect));
+}
+
+int gif_writer_open_sized(GifWriter* writer, FILE* file, int width, int height) {
   *writer = GifWriter{};
   writer->file = file;
-  writer->scale = scale < 1 ? 1 : scale > 8 ? 8 : scale;
-  writer->aspect = aspect;
-  writer->line = static_cast<uint8_t*>(mem_alloc(static_cast<size_t>(gif_width(writer->scale))));
+  writer->width = width < 1 ? 1 : width > 65535 ? 65535 : width;
+  writer->height = height < 1 ? 1 : height > 65535 ? 65535 : height;
+  writer->line = static_cast<uint8_t*>(mem_alloc(static_cast<size_t>(writer->width)));
   int error = 0;
   if (writer->line) writer->gif = EGifOpen(writer, collect, &error);
   if (!writer->gif) {

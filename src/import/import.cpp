@@ -74,16 +74,12 @@ int import_shape(ImportMesh& mesh, const ImportOptions& options, ImportReport& r
     load_set_error_detail("no polygons");
     return LOAD_UNREADABLE;
   }
+  mesh_turn_upright(mesh, options.up != IMPORT_UP_NONE ? options.up : mesh.up);
   mesh_normalise(mesh, IMPORT_EXTENT);
-  // Front faces turn counter-clockwise, as Assimp delivers them; a closed model that encloses
+  // Front faces turn counter-clockwise, as Assimp delivers them; a closed part that encloses
   // a negative volume was written the other way round.
-  // (The volume first: it is quick, and only a negative one asks whether the model is closed.)
-  if (mesh_signed_volume(mesh) < 0) {
-    const int closed = mesh_is_closed(mesh);
-    if (closed < 0) return LOAD_NO_MEMORY;
-    report.turned = closed == 1;
-  }
-  if (report.turned != options.flip) mesh_turn_faces(mesh);
+  if (!mesh_orient_faces(mesh, report)) return LOAD_NO_MEMORY;
+  if (options.flip) mesh_turn_faces(mesh);
   if (!mesh_cut_bad_polygons(mesh, report)) return LOAD_NO_MEMORY;
   const int result = fit_limits(mesh, options, report);
   if (result != LOAD_OK) return result;

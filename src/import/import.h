@@ -25,9 +25,10 @@ constexpr int IMPORT_VIEWER_SECONDS = 30;
 constexpr int IMPORT_THUMBNAIL_SECONDS = 10;
 
 struct ImportOptions {
-  int colour = -1;       // 1..15 paints every face that colour; -1 keeps the file's colours
-  bool flip = false;     // turns every face the other way
-  bool simplify = true;  // false: a model larger than an object can be is refused
+  int colour = -1;               // 1..15 paints every face that colour; -1 keeps the file's colours
+  bool flip = false;             // turns every face the other way
+  bool simplify = true;          // false: a model larger than an object can be is refused
+  ImportUp up = IMPORT_UP_NONE;  // the model's axis that points up; NONE: as the file says
   int seconds = IMPORT_VIEWER_SECONDS;  // the longest the reader may take
 };
 

@@ -306,7 +306,7 @@ int decode(const uint8_t* stream, size_t size, const ImportOptions& options, Imp
   uint32_t faces;
   // A face takes at least 12 bytes: its colour, its count and one corner.
   if (!in.count(faces, 12)) return damaged();
-  mesh.up = static_cast<uint8_t>(up);
+  mesh.up = static_cast<ImportUp>(up);
   report.subdivision = static_cast<int32_t>(subdivision > 1 ? subdivision : 0);
   report.textures_unread = static_cast<int32_t>(textures_unread);
   for (uint32_t f = 0; f < faces && result == LOAD_OK; ++f)
@@ -321,7 +321,7 @@ int mesh_stream_decode(const uint8_t* stream, size_t size, const ImportOptions& 
                        ImportMesh& mesh, ImportReport& report) {
   mesh.vertices.release();
   mesh.polygons.release();
-  mesh.up = 0;
+  mesh.up = IMPORT_UP_NONE;
   const int result = decode(stream, size, options, mesh, report);
   if (result != LOAD_OK) {
     mesh.vertices.release();

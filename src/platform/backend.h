@@ -1,5 +1,5 @@
 #pragma once
-// The seam between the portable platform code and a backend (sdl or headless).
+// The seam between the portable platform code and a backend (sdl, web or headless).
 // A backend translates: it shows the picture memory through the palette, turns its
 // window system's events into the plain input calls below, and says how time passes.
 // Everything that means something (queues, ranges, pacing, scripts, logs) is portable.
@@ -26,7 +26,8 @@ struct Backend {
 };
 
 const Backend* backend_headless();
-const Backend* backend_sdl();
+// The backend that shows the picture: SDL's window, or the page's canvas in the web build.
+const Backend* backend_display();
 // The backend in use: headless until platform_start picks another.
 const Backend* backend_current();
 
@@ -42,6 +43,8 @@ void input_feed_extended(int scan);  // a key without a character: 0, then the s
 void input_feed_pointer_absolute(int x, int y);
 void input_feed_pointer_relative(int dx, int dy);
 void input_feed_buttons(uint16_t buttons);
+// Wheel notches turned: positive away from the user, negative towards.
+void input_feed_wheel(int notches);
 // A file dropped on the window. A path of INPUT_DROP_PATH_MAX bytes or more, and a drop
 // while INPUT_DROP_QUEUE wait, are left out with one line on standard error.
 void input_feed_drop(const char* path);

@@ -33,9 +33,10 @@ void palette_set_entry(int entry, uint8_t red, uint8_t green, uint8_t blue);
 const uint8_t* display_video_memory();
 const uint8_t* display_palette();
 
-// The window's title: "ZOLT", then what the layer above says is going on (a GIF being
-// recorded), then the mouse capture while the mouse is captured, each after " - ".
-// Sets the activity part (null or "": none); a long text is cut.
+// The window's title: "ZOLT", then what is shown (the object's name), what the layer above
+// says is going on (a GIF being recorded), and the mouse capture while the mouse is
+// captured, each after " - ". The setters take null or "" for none; a long text is cut.
+void display_set_title_subject(const char* text);
 void display_set_title_activity(const char* text);
 // The title as the window shows it.
 void display_window_title(char* out, size_t size, bool mouse_captured);

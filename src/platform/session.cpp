@@ -36,6 +36,8 @@ void apply_script(uint32_t frame) {
       input_set_mouse(e.buttons, e.x, e.y);
     else if (e.kind == ScriptKind::DROP)
       input_feed_drop(e.path);
+    else if (e.kind == ScriptKind::WHEEL)
+      input_set_wheel(e.notches);
     else
       input_feed_key(e.code);
   }
@@ -86,7 +88,7 @@ int platform_start(const PlatformConfig& config) {
     return -1;
   }
   const Backend* backend =
-      config.video == VideoBackend::HEADLESS ? backend_headless() : backend_sdl();
+      config.video == VideoBackend::HEADLESS ? backend_headless() : backend_display();
   if (backend->init(config) < 0) {
     script_free(&script);
     return -1;

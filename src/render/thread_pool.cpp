@@ -184,6 +184,10 @@ int thread_pool_size() {
   return pool.size;
 }
 
+int thread_pool_cores() {
+  return static_cast<int>(std::thread::hardware_concurrency());
+}
+
 void thread_pool_run(PoolItem item, void* data, int32_t count) {
   if (pool.size <= 1 || count <= 1) {
     for (int32_t i = 0; i < count; ++i) item(data, i, 0);

@@ -22,6 +22,8 @@ int thread_pool_start(int count);
 void thread_pool_stop();
 // Threads that share each job, the calling one included; 1 when no pool runs.
 int thread_pool_size();
+// The cores the system says it has; 0 when it does not say.
+int thread_pool_cores();
 // Runs item(data, i, worker) for i = 0 .. count - 1, the items in any order and on any
 // threads, and returns when all of them are done.
 void thread_pool_run(PoolItem item, void* data, int32_t count);

@@ -227,6 +227,26 @@ TEST(GifCapture, FailuresStopTheRecordingWithAStatusLine) {
   gif_capture_end_run(0);
 }
 
+// A recording stopped before its first frame leaves no file and says nothing was recorded.
+TEST(GifCapture, ARecordingWithoutAFrameLeavesNoFile) {
+  ScratchDir scratch;
+  DesktopConfig config;
+  config.screenshots = "shots";
+  gif_capture_start_run(config);
+  gif_capture_toggle(0);
+  ASSERT_TRUE(gif_capture_recording());
+  ASSERT_TRUE(file_exists("shots/zolt_0000.gif"));
+  testing::internal::CaptureStdout();
+  gif_capture_toggle(10 * MS);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "GIF not saved: no frame was recorded\n");
+  EXPECT_FALSE(gif_capture_recording());
+  EXPECT_FALSE(file_exists("shots/zolt_0000.gif"));
+  char text[256];
+  ASSERT_TRUE(notice_take(text, sizeof text));
+  EXPECT_STREQ(text, "GIF not saved: no frame was recorded");
+  gif_capture_end_run(0);
+}
+
 // Each allocation of a recording fails in turn: the start refuses, or the GIF ends with the
 // frames written before; no block is left behind either way.
 TEST(GifRecorder, OutOfMemoryAnywhereLeavesAReadableFileOrNone) {

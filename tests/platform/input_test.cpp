@@ -115,6 +115,37 @@ TEST_F(InputTest, ClicksBetweenFramesCountOnceInEveryReadingOfTheirFrame) {
   }
 }
 
+// The wheel's notches add up between frames and are reported all the next frame; a script
+// turns it in place of the window, and without a driver it says nothing.
+TEST_F(InputTest, WheelNotchesCountForTheNextFrame) {
+  ASSERT_EQ(mouse_reset(), 0);
+  input_feed_wheel(2);
+  input_feed_wheel(-1);
+  EXPECT_EQ(mouse_wheel(), 0);  // not before its frame
+  platform_frame_begin();
+  EXPECT_EQ(mouse_wheel(), 1);
+  EXPECT_EQ(mouse_wheel(), 1);
+  platform_frame_begin();
+  EXPECT_EQ(mouse_wheel(), 0);
+  TempFolder dir;
+  std::ofstream(dir / "in.txt") << "1 wheel -3\n";
+  const std::string script = dir / "in.txt";
+  for (bool driver : {true, false}) {
+    SCOPED_TRACE(driver);
+    PlatformConfig config;
+    config.input = script.c_str();
+    config.mouse = driver;
+    ASSERT_EQ(start(config), 0);
+    mouse_reset();
+    input_feed_wheel(5);  // the window's, while the script drives the mouse
+    platform_frame_begin();
+    EXPECT_EQ(mouse_wheel(), 0);
+    platform_frame_begin();
+    EXPECT_EQ(mouse_wheel(), driver ? -3 : 0);
+    platform_shutdown();
+  }
+}
+
 // Dropped files wait in order; past the queue's size the newest are left out, and a path
 // is never cut: too long to keep, or too long for the caller, it is passed over.
 TEST_F(InputTest, DroppedFilesQueueInOrderWithinTheirBounds) {

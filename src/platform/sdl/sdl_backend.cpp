@@ -21,6 +21,7 @@ namespace {
 constexpr int PICTURE_W = 320;
 constexpr int PICTURE_H = 200;
 constexpr int REFRESH_RATE = 70;
+constexpr size_t TITLE_BYTES = 1024;  // every part of the title fits
 
 struct SdlState {
   PlatformConfig config;
@@ -159,7 +160,7 @@ void open_display() {
   }
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (c.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  char title[256];
+  char title[TITLE_BYTES];
   display_window_title(title, sizeof title, false);
   sdl.window = SDL_CreateWindow(title, place.x, place.y, place.w, place.h, flags);
   sdl.fullscreen = c.fullscreen;
@@ -280,7 +281,7 @@ void window_size(int* w, int* h) {
 // "ZOLT", and what is going on in the window.
 void retitle() {
   if (!sdl.window) return;
-  char title[256];
+  char title[TITLE_BYTES];
   display_window_title(title, sizeof title, sdl.captured);
   SDL_SetWindowTitle(sdl.window, title);
 }
@@ -486,6 +487,9 @@ void pump() {
       case SDL_WINDOWEVENT:
         on_window(e.window);
         break;
+      case SDL_MOUSEWHEEL:  // a natural-scrolling touchpad reports its turns flipped
+        input_feed_wheel(e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y);
+        break;
       case SDL_DROPFILE:
       case SDL_DROPTEXT:  // SDL hands over the text; only files mean something here
         if (e.drop.file && e.type == SDL_DROPFILE) input_feed_drop(e.drop.file);
@@ -509,6 +513,6 @@ const Backend SDL_BACKEND{"sdl",      init,         shutdown, open_display, clos
 
 }  // namespace
 
-const Backend* backend_sdl() {
+const Backend* backend_display() {
   return &SDL_BACKEND;
 }
