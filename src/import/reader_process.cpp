@@ -239,15 +239,18 @@ bool reader_program(char* out, size_t size) {
 
 namespace {
 
-// A reader started and waiting for its model, for the next read (reader_keep_ready).
+// A reader started and waiting for its model, for the next read (reader_keep_ready), and the
+// program it runs.
 bool keep_ready = false;
 ReaderRun ready;
+char ready_program[PATH_MAX] = "";
 
 // Starts a reader that waits for its request (a spare, that prepares its memory meanwhile);
 // false when none can be started.
 bool spawn(ReaderRun& run, const ReaderLimits& limits, bool spare) {
   char program[PATH_MAX];
   if (!reader_program(program, sizeof program)) return false;
+  if (spare) std::memcpy(ready_program, program, sizeof program);
   char* argv[3] = {const_cast<char*>("zolt-reader"), nullptr, nullptr};
   if (spare) argv[1] = const_cast<char*>("--spare");
   ChildEnvironment env;
@@ -327,9 +330,15 @@ int reader_start(ReaderRun& run, const char* path, const ImportOptions& options,
   reader_stop(run);
   run.stream.release();
   run.out_closed = run.too_large = run.no_memory = false;
-  // The reader that waits, when it is one for these limits and is still there; else a new one.
+  // The reader that waits, when it is the program and the limits asked for and is still
+  // there; else a new one.
   bool started = false;
-  if (ready.pid > 0 && same_limits(ready.limits, limits)) {
+  char program[PATH_MAX];
+  if (ready.pid > 0 &&
+      (!reader_program(program, sizeof program) || std::strcmp(program, ready_program) != 0 ||
+       !same_limits(ready.limits, limits)))
+    reader_stop(ready);
+  if (ready.pid > 0) {
     take_ready(run);
     started = send_request(run, path, options);
     if (!started) reader_stop(run);
