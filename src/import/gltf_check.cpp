@@ -23,8 +23,8 @@ uint32_t u32_at(const char* p) {
 
 // A JSON value, walked with the depth of its nesting bounded. Only the node lists are kept.
 struct Json {
-  const char* at;
-  const char* end;
+  const char* at = nullptr;
+  const char* end = nullptr;
   bool too_deep = false;
   std::vector<std::vector<int64_t>> children;  // of each node of the top-level "nodes"
 
@@ -166,7 +166,9 @@ int64_t tree_depth(const std::vector<std::vector<int64_t>>& children) {
 }
 
 const char* json_refusal(const char* text, size_t size) {
-  Json json{text, text + size};
+  Json json;
+  json.at = text;
+  json.end = text + size;
   json.document();
   if (json.too_deep) return TOO_DEEP;
   const int64_t depth = tree_depth(json.children);
