@@ -27,6 +27,7 @@
 #include "model/loader.h"
 
 volatile sig_atomic_t model_reader_in_assimp = 0;
+bool model_reader_frees_scene = true;
 
 namespace {
 
@@ -198,12 +199,14 @@ void set_reason(const char* path, const char* error) {
   load_set_error_detail("damaged file");
 }
 
+// Marks Assimp's own code for as long as it runs.
+struct InAssimp {
+  InAssimp() { model_reader_in_assimp = 1; }
+  ~InAssimp() { model_reader_in_assimp = 0; }
+};
+
 // Assimp's read, the one place its exceptions could escape.
 const aiScene* read_scene(Assimp::Importer& importer, const char* path, bool* no_memory) {
-  struct InAssimp {
-    InAssimp() { model_reader_in_assimp = 1; }
-    ~InAssimp() { model_reader_in_assimp = 0; }
-  };
   try {
     const InAssimp inside;
     return importer.ReadFile(path, model_read_flags());
@@ -227,16 +230,24 @@ int model_read(const char* path, const ImportOptions& options, MeshStreamBuilder
   if (!model_folder_of(folder, path)) return LOAD_CANNOT_OPEN;
   int result = check_file(folder, path);
   if (result != LOAD_OK) return result;
-  Assimp::Importer importer;
-  importer.SetIOHandler(new FolderFiles(folder));  // the importer owns and deletes it
+  auto* importer = new (std::nothrow) Assimp::Importer;
+  if (importer == nullptr) return LOAD_NO_MEMORY;
+  importer->SetIOHandler(new FolderFiles(folder));  // the importer owns and deletes it
   bool no_memory = false;
-  const aiScene* scene = read_scene(importer, path, &no_memory);
+  const aiScene* scene = read_scene(*importer, path, &no_memory);
   if (scene == nullptr) {
-    if (no_memory) return LOAD_NO_MEMORY;
-    if (load_error_detail()[0] == '\0') set_reason(path, importer.GetErrorString());
-    return LOAD_UNREADABLE;
+    result = no_memory ? LOAD_NO_MEMORY : LOAD_UNREADABLE;
+    if (!no_memory && load_error_detail()[0] == '\0') set_reason(path, importer->GetErrorString());
+  } else {
+    result = scene_to_stream(scene, path, options, builder);
   }
-  return scene_to_stream(scene, path, options, builder);
+  // Freeing the scene is Assimp's code too, and as damaged as the scene it made; the reader
+  // child, which ends at once, leaves it to the end of the process.
+  if (model_reader_frees_scene) {
+    const InAssimp inside;
+    delete importer;
+  }
+  return result;
 }
 
 void model_reader_warm_up() {

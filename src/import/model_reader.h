@@ -16,6 +16,10 @@ struct ImportOptions;
 // in the viewer, from the reader's own by it.
 extern volatile sig_atomic_t model_reader_in_assimp;
 
+// Whether model_read frees Assimp's scene when it is done (true); the reader child, which
+// ends at once, does not.
+extern bool model_reader_frees_scene;
+
 // The post-processing Assimp reads models with: node transforms applied to the vertices, and
 // the scene checked for indices and counts that do not hold.
 unsigned model_read_flags();

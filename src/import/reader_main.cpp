@@ -153,6 +153,7 @@ int reader_main(int argc, char** argv) {
   sandbox_folder(folder);
   MeshStreamBuilder builder;
   errno = 0;
+  model_reader_frees_scene = false;
   const int result = model_read(path, options, builder);
   if (result == LOAD_NO_MEMORY) out_of_memory();
   const bool sent = result == LOAD_OK ? send_mesh(builder) : send_refusal(result, errno);
