@@ -14,6 +14,7 @@
 // are not counted (see __lsan_default_suppressions).
 
 #include <link.h>
+#include <sanitizer/lsan_interface.h>
 #include <signal.h>
 #include <sys/time.h>
 #include <ucontext.h>
@@ -174,6 +175,9 @@ bool read_contained(const std::string& path, ImportBuffer<uint8_t>& stream) {
   reading = 1;
   set_timer(READ_SECONDS, 50);
   bool read = false;
+  // What a fault leaves behind of Assimp's read (its importer, its scene) is never freed, as in
+  // the reader child; the import's own blocks are counted by mem_live_blocks all the same.
+  __lsan_disable();
   if (sigsetjmp(read_escape, 1) == 0) {
     read = model_read_stream(path.c_str(), ImportOptions{}, stream);
   } else {
@@ -184,6 +188,7 @@ bool read_contained(const std::string& path, ImportBuffer<uint8_t>& stream) {
     load_set_error_detail("the reader crashed");
     read = model_refusal_stream(LOAD_UNREADABLE, 0, stream);
   }
+  __lsan_enable();
   reading = 0;
   set_timer(0, 0);
   budget_on = false;
