@@ -34,6 +34,7 @@ struct ReaderRun {
   int request = -1;  // the socket the model's name is sent on
   int out = -1;      // the stream's pipe
   int err = -1;      // the child's standard error, copied to ours
+  int pidfd = -1;    // the child's process descriptor, readable once it has ended (-1: none)
   int64_t started_ms = 0;
   bool out_closed = false;
   bool too_large = false;
