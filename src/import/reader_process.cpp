@@ -27,6 +27,7 @@
 #include <initializer_list>
 
 #include "import/import.h"
+#include "import/mesh_stream.h"
 #include "import/sanitizer.h"
 #include "model/loader.h"
 
@@ -218,15 +219,20 @@ void close_fd(int& fd) {
   fd = -1;
 }
 
-// Copies what the child wrote to its standard error to ours.
-void forward_errors(ReaderRun& run) {
+// Copies what the child wrote to its standard error to ours: one part, or with `all` as much
+// as the pipe holds (a child that writes on is not followed further).
+void forward_errors(ReaderRun& run, bool all) {
+  constexpr int PIPE_PARTS = 16;  // a pipe's 64 KiB
   char text[4096];
-  const ssize_t n = read(run.err, text, sizeof text);
-  if (n > 0) {
-    const ssize_t written = write(2, text, static_cast<size_t>(n));
-    (void)written;
-  } else if (n == 0 || errno != EAGAIN) {
-    close_fd(run.err);
+  for (int part = 0; part < (all ? PIPE_PARTS : 1) && run.err >= 0; ++part) {
+    const ssize_t n = read(run.err, text, sizeof text);
+    if (n > 0) {
+      const ssize_t written = write(2, text, static_cast<size_t>(n));
+      (void)written;
+    } else {
+      if (n == 0 || errno != EAGAIN) close_fd(run.err);
+      return;
+    }
   }
 }
 
@@ -473,8 +479,15 @@ int reader_poll(ReaderRun& run, int wait_ms) {
     stopped(run, "");
     return LOAD_NO_MEMORY;
   }
-  if (run.err >= 0) forward_errors(run);
+  forward_errors(run, false);
   if (!run.out_closed) return READER_RUNNING;
+  // A whole stream is the reader's answer, whatever its end: it has written what it had to
+  // say before it. The child is reaped by reader_stop once the stream is used, so that its end
+  // (a large model's memory given back) overlaps the decoding.
+  if (mesh_stream_whole(run.stream.data, static_cast<size_t>(run.stream.count))) {
+    forward_errors(run, true);
+    return LOAD_OK;
+  }
   int status = 0;
   rusage usage{};
   const pid_t ended = wait4(run.pid, &status, WNOHANG, &usage);
