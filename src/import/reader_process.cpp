@@ -340,6 +340,16 @@ bool keep_ready = false;
 ReaderRun ready;
 char ready_program[PATH_MAX] = "";
 
+// The child's process descriptor, or -1 where the kernel has none.
+int process_descriptor(pid_t pid) {
+#ifdef SYS_pidfd_open
+  return static_cast<int>(syscall(SYS_pidfd_open, pid, 0u));
+#else
+  (void)pid;
+  return -1;
+#endif
+}
+
 // Starts a reader that waits for its request (a spare, that prepares its memory meanwhile);
 // false when none can be started.
 bool spawn(ReaderRun& run, const ReaderLimits& limits, bool spare) {
@@ -375,7 +385,7 @@ bool spawn(ReaderRun& run, const ReaderLimits& limits, bool spare) {
   fcntl(out[0], F_SETFL, O_NONBLOCK);
   fcntl(err[0], F_SETFL, O_NONBLOCK);
   run.pid = pid;
-  run.pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0u));
+  run.pidfd = process_descriptor(pid);
   run.request = request[0];
   run.out = out[0];
   run.err = err[0];

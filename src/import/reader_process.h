@@ -1,5 +1,5 @@
 #pragma once
-// The reader child, seen from the viewer: zolt-reader started with fork and exec under its
+// The reader child, seen from the viewer: zolt-reader started with exec under its
 // limits (address space, CPU time, no file writes, few files, no core), watched against a
 // wall clock, its mesh stream gathered from a pipe, and its end told apart: a stream, running
 // out of memory, passing the time limit, a crash. The child dies with its parent; a child
