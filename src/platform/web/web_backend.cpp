@@ -4,6 +4,7 @@
 // is over, so the frame loop keeps its shape. Pacing is the desktop's: 70 frames a second
 // by default, counted by deadlines.
 #include <cstdio>
+#include <cstring>
 
 #include "platform/backend.h"
 #include "platform/display.h"
@@ -21,6 +22,7 @@ constexpr int PICTURE_W = 320;
 constexpr int PICTURE_H = 200;
 constexpr int REFRESH_RATE = 70;
 constexpr double TURN_MS = 12;  // unpaced, the browser gets a turn this often
+constexpr size_t TITLE_BYTES = 1024;
 
 struct WebState {
   PlatformConfig config;
@@ -150,6 +152,9 @@ void pump() {
       case WEB_EVENT_QUIT:
         input_feed_key(KEY_ESCAPE);
         break;
+      case WEB_EVENT_WHEEL:
+        input_feed_wheel(e.a);
+        break;
       default:
         break;
     }
@@ -211,10 +216,21 @@ uint64_t now_ns() {
   return static_cast<uint64_t>(web_now_ms() * 1e6);
 }
 
-void retitle() {}  // the page's title stays "ZOLT": it records nothing and shows no capture
+// The page's title reads as the window's; the browser says itself how to let a captured
+// mouse go.
+void retitle() {
+  char title[TITLE_BYTES];
+  display_window_title(title, sizeof title, false);
+  web_title(title, static_cast<int32_t>(std::strlen(title)));
+}
 
-const Backend WEB_BACKEND{"web",      init,         shutdown, open_display, close_display, present,
-                          frame_done, retrace_wait, pump,     wait_event,   now_ns,        retitle};
+bool keeps_virtual_clock() {
+  return web.virtual_clock;
+}
+
+const Backend WEB_BACKEND{"web",   init,       shutdown,           open_display, close_display,
+                          present, frame_done, retrace_wait,       pump,         wait_event,
+                          now_ns,  retitle,    keeps_virtual_clock};
 
 }  // namespace
 
