@@ -2,7 +2,6 @@
 // palette selection, clearing the target and release.
 
 #include <cstring>
-#include <thread>
 
 #include "gfx2d/bitmap.h"
 #include "platform/display.h"
@@ -100,9 +99,8 @@ void render_release(RenderContext& context) {
 RenderSplit render_split = RENDER_SPLIT_DEFAULT;
 
 int render_default_threads() {
-  const unsigned cores = std::thread::hardware_concurrency();
-  if (cores == 0) return 1;  // unknown
-  return cores < 8 ? static_cast<int>(cores) : 8;
+  const int cores = thread_pool_cores();
+  return cores < 8 ? cores : 8;
 }
 
 int render_set_threads(int count) {

@@ -3,8 +3,11 @@
 // items of one job at a time. The calling thread works on the job too, and the job is done
 // when all of its items are: a worker that the system has not yet woken simply misses the
 // job instead of holding it up.
-// Running a job allocates nothing and creates no thread; between the jobs of one frame the
-// workers spin briefly, then sleep until the next job.
+// Running a job allocates nothing and creates no thread; between jobs the workers poll
+// briefly, then sleep until the next job.
+//
+// thread_pool.cpp is the renderer's only file that needs threads: a build without them
+// (the web build) gives these calls with a pool of the calling thread alone.
 
 #include <cstdint>
 
@@ -14,6 +17,8 @@ constexpr int MAX_RENDER_THREADS = 64;
 // it; `worker` (0 for the calling thread) tells a thread's own scratch storage apart.
 using PoolItem = void (*)(void* data, int32_t index, int worker);
 
+// The number of cores the system reports, at least 1.
+int thread_pool_cores();
 // Stops the workers of the pool running now and starts count - 1 new ones (count 1 to
 // MAX_RENDER_THREADS). 0 on success; -1 when the system gives no more threads, and the
 // pool is then one thread.
@@ -26,8 +31,8 @@ int thread_pool_size();
 // threads, and returns when all of them are done.
 void thread_pool_run(PoolItem item, void* data, int32_t count);
 // Holds the pool for the jobs that follow one another closely (one frame's): the workers
-// are woken now and spin between jobs instead of sleeping, until the hold is let go (or,
-// should it never be, a few milliseconds have passed).
+// are woken now and poll a little longer between jobs before they sleep, until the hold is
+// let go.
 void thread_pool_hold(bool on);
 // A moment's pause for an item that waits for another thread within a job, the round-th
 // time in a row: a short spin first, then giving the core away.
