@@ -291,7 +291,7 @@ void thread_sizes(benchmark::internal::Benchmark* b) {
 BENCHMARK(frame_pass_threads)->Apply(thread_sizes)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // The depth sort alone on the draw list of a turned torus, against std::sort of the same
-// entries ("vs_std_sort"); its own partitioning is what fixes the order of equal depths.
+// keys by depth ("vs_std_sort"); its own partitioning is what fixes the order of equal depths.
 void depth_sort(benchmark::State& state) {
   trig_tables_init();
   static RenderContext context;
@@ -305,20 +305,22 @@ void depth_sort(benchmark::State& state) {
   std::vector<DrawListEntry> entered(context.draw_list, context.draw_list + context.draw_count);
   std::sort(entered.begin(), entered.end(),
             [](const DrawListEntry& a, const DrawListEntry& b) { return a.polygon < b.polygon; });
-  std::vector<DrawListEntry> work(entered.size());
+  std::vector<uint64_t> keys, work;
+  for (size_t i = 0; i < entered.size(); ++i) {
+    keys.push_back(depth_key(entered[i].depth, static_cast<uint32_t>(i)));
+  }
   int64_t runs = 0;
   const auto start = Clock::now();
   for (auto _ : state) {
-    work = entered;
-    sort_draw_list(work.data(), static_cast<int32_t>(work.size()));
+    work = keys;
+    sort_keys(work.data(), static_cast<int32_t>(work.size()));
     benchmark::DoNotOptimize(work.data());
     ++runs;
   }
   const auto middle = Clock::now();
   for (int64_t i = 0; i < runs; ++i) {
-    work = entered;
-    std::sort(work.begin(), work.end(),
-              [](const DrawListEntry& a, const DrawListEntry& b) { return a.depth < b.depth; });
+    work = keys;
+    std::sort(work.begin(), work.end(), [](uint64_t a, uint64_t b) { return a >> 32 < b >> 32; });
     benchmark::DoNotOptimize(work.data());
   }
   const auto end = Clock::now();

@@ -2,6 +2,7 @@
 // The stages of the renderer, shared by its files and reachable by tests: the frame
 // pass (transform, projection, depth sort, shading) and the drawing of one polygon.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "render/clip.h"
@@ -21,17 +22,31 @@ void rotate_normals(int16_t (*out)[3], const int16_t (*in)[3], int32_t count);
 // Projects points with z >= near to the screen; nearer points keep their screen point.
 void project_points(int32_t (*out)[2], const int32_t (*in)[3], int32_t focal_x, int32_t focal_y,
                     int32_t centre_x, int32_t centre_y, int32_t near, int32_t count);
-// Sorts by ascending depth with the renderer's own quicksort (it fixes the order of ties).
-void sort_draw_list(DrawListEntry* entries, int32_t count);
-// The same sort, with the parts left by a partition sorted on the worker pool: the same
-// order as sort_draw_list.
-void sort_draw_list_threaded(DrawListEntry* entries, int32_t count);
+// The sort key of an entry: its depth, and its place in the list that is being sorted.
+uint64_t depth_key(int32_t depth, uint32_t place);
+uint32_t key_place(uint64_t key);
+// Sorts keys by ascending depth alone with the renderer's own quicksort (it fixes the
+// order of ties).
+void sort_keys(uint64_t* keys, int32_t count);
+// The same sort, with the first partitions made by all the threads together and the parts
+// they leave sorted on the worker pool: the same order as sort_keys.
+void sort_keys_threaded(uint64_t* keys, int32_t count);
+// The depth sort's storage behind the draw list, in the same block: a key for every entry,
+// and the entries of the frame as they are entered, before the sort puts them in order.
+inline uint64_t* draw_keys(const RenderContext& c) {
+  return reinterpret_cast<uint64_t*>(c.draw_list + c.draw_capacity);
+}
+inline DrawListEntry* draw_entered(const RenderContext& c) {
+  return reinterpret_cast<DrawListEntry*>(draw_keys(c) + c.draw_capacity);
+}
+// Bytes of the draw list's block for `entries` entries.
+constexpr size_t DRAW_BYTES_PER_ENTRY = 2 * sizeof(DrawListEntry) + sizeof(uint64_t);
 // The Lambert level 0..top of a normal, for a light shining along (1, 1, 1).
 int32_t shade_level(int32_t nx, int32_t ny, int32_t nz, int32_t top);
 // The shade range L: the active palette's levels, or DEFAULT_SHADE_LEVELS before one.
 int32_t render_shade_levels(const RenderContext& context);
-// Computes every entry's shades, then turns them into palette indices.
-void shade_draw_list(RenderContext& context);
+// Computes the shades of the `count` entries, in order, then turns them into palette indices.
+void shade_entries(const RenderContext& context, const DrawListEntry* entries, int32_t count);
 
 // The face normal of a flat polygon turned by its own object's transform (never by the
 // camera), with the turned matrix kept while the polygons belong to one object.
