@@ -312,6 +312,7 @@ struct ChunkedPass {
   int32_t vertex_chunk_count;
   Chunk polygon_chunks[MAX_CHUNKS];
   int32_t polygon_chunk_count;
+  ClipScratch scratch[MAX_RENDER_THREADS];  // the plans' clipping, one for each thread
 };
 
 ChunkedPass chunked;
@@ -375,7 +376,7 @@ void note_rows(const Object3D& o, const Polygon& p, uint16_t k, DrawListEntry& e
   e.bottom_row = static_cast<uint16_t>(bottom >> 4);
 }
 
-void polygon_chunk(Chunk& ch) {
+void polygon_chunk(Chunk& ch, ClipScratch& scratch) {
   const ObjectWork& w = chunked.objects[ch.object];
   Object3D& o = *w.object;
   DrawListEntry* out = draw_entered(*chunked.context) + ch.offset;
@@ -418,6 +419,8 @@ void polygon_chunk(Chunk& ch) {
     }
     shade_polygon_level(p, chunked.levels, carried, turn);
     if (chunked.indices) shade_polygon_index(p, chunked.levels);
+    plan_polygon(*chunked.context, p, out[count],
+                 draw_plan(*chunked.context, uint32_t(ch.offset + count)), scratch);
     ++count;
   }
   ch.count = count;
@@ -434,8 +437,8 @@ void vertex_item(void*, int32_t index, int) {
   vertex_chunk(chunked.vertex_chunks[index]);
 }
 
-void polygon_item(void*, int32_t index, int) {
-  polygon_chunk(chunked.polygon_chunks[index]);
+void polygon_item(void*, int32_t index, int worker) {
+  polygon_chunk(chunked.polygon_chunks[index], chunked.scratch[worker]);
 }
 
 Chunk chunk_of(int16_t object, int32_t first, int32_t end, int32_t offset) {
@@ -497,6 +500,9 @@ void join_chunks(RenderContext& c) {
       if (!takes_flat_shade(p)) continue;
       shade_polygon_level(p, chunked.levels, carried, unused);
       if (chunked.indices) shade_polygon_index(p, chunked.levels);
+      // Its plan has the shade the chunk guessed: it is drawn from its record.
+      if (entries[i].top_row & ENTRY_PLANNED)
+        note_rows(*p.object, p, vertex_count_of(p), entries[i]);
     }
     if (ch.flat_seen) carried = ch.last_flat_shade;
     if (ch.face_turned) transform_prepare_fixed_of(chunked.objects[ch.object].object->transform);

@@ -28,6 +28,7 @@ struct DrawListEntry {
 };
 
 constexpr uint16_t ENTRY_NEEDS_CLIPPING = 0x8000;
+constexpr uint16_t ENTRY_PLANNED = 0x8000;  // in top_row: the rows are those its fill plan draws
 
 struct RenderContext {
   Transform view_transform;  // identity; nothing in the renderer reads it

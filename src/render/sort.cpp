@@ -220,8 +220,8 @@ constexpr int32_t SPLIT_BLOCK = 2048;
 constexpr int32_t MAX_SPLIT_ENTRIES = 262144;  // larger lists start with one-thread partitions
 constexpr int32_t MAX_SPLIT_BLOCKS = MAX_SPLIT_ENTRIES / SPLIT_BLOCK + 2 * MAX_WAITING;
 constexpr int32_t MAX_SPLIT_LEVELS = 16;
-// The levels go on while there are fewer parts than threads, each of which leaves two.
-static_assert(2 * MAX_RENDER_THREADS <= MAX_WAITING);
+// The levels go on while there are fewer than two parts a thread, each of which leaves two.
+static_assert(4 * MAX_RENDER_THREADS <= MAX_WAITING);
 
 struct SplitBlock {
   int32_t part;         // index into the level's parts
@@ -292,10 +292,11 @@ const SplitBlock& block_of_left(const SplitPart& part, int32_t k) {
   return split.blocks[a];
 }
 
-// The R position of rank k within the part, lo when k passes the part's R positions.
-int32_t right_at(const SplitPart& part, int32_t k) {
+// The block of a part that holds the R position of rank k, or the one before the part's
+// first block when k passes the part's R positions.
+int32_t right_block(const SplitPart& part, int32_t k) {
   int32_t a = part.first_block, z = part.first_block + part.blocks - 1;
-  if (k >= split.blocks[a].right_above + split.blocks[a].right_count) return part.lo;
+  if (k >= split.blocks[a].right_above + split.blocks[a].right_count) return a - 1;
   while (a < z) {  // the first block whose R positions above it are at most k
     const int32_t mid = (a + z) / 2;
     if (split.blocks[mid].right_above <= k)
@@ -303,6 +304,13 @@ int32_t right_at(const SplitPart& part, int32_t k) {
     else
       a = mid + 1;
   }
+  return a;
+}
+
+// The R position of rank k within the part, lo when k passes the part's R positions.
+int32_t right_at(const SplitPart& part, int32_t k) {
+  const int32_t a = right_block(part, k);
+  if (a < part.first_block) return part.lo;
   const SplitBlock& b = split.blocks[a];
   return right_of(b)[k - b.right_above];
 }
@@ -361,8 +369,17 @@ void swap_item(void*, int32_t index, int) {
       b.left_rank + b.left_count < part.swaps ? b.left_rank + b.left_count : part.swaps;
   uint64_t* e = split.keys;
   const int32_t* left = left_of(b);
+  // The partners' ranks follow one another: their blocks are walked down from the first.
+  int32_t r = b.left_rank < end ? right_block(part, b.left_rank) : 0;
   for (int32_t k = b.left_rank; k < end; ++k) {
-    std::swap(e[left[k - b.left_rank]], e[right_at(part, k)]);
+    while (r >= part.first_block &&
+           k >= split.blocks[r].right_above + split.blocks[r].right_count) {
+      --r;
+    }
+    const int32_t partner = r >= part.first_block
+                                ? right_of(split.blocks[r])[k - split.blocks[r].right_above]
+                                : part.lo;
+    std::swap(e[left[k - b.left_rank]], e[partner]);
   }
 }
 
@@ -389,12 +406,12 @@ bool plan_level(const Part* parts, int32_t count, int32_t minimum) {
 }
 
 // Partitions the large parts all threads together, level after level, while there are
-// fewer parts than threads to take them; leaves the parts for the threads in `parts`.
+// fewer than two parts for every thread; leaves the parts for the threads in `parts`.
 int32_t split_levels(uint64_t* keys, Part* parts, int32_t count, int threads) {
   split.keys = keys;
   const int32_t minimum =
       render_split.shared_partition_min > 2 ? render_split.shared_partition_min : 2;
-  for (int level = 0; level < MAX_SPLIT_LEVELS && count < threads; ++level) {
+  for (int level = 0; level < MAX_SPLIT_LEVELS && count < 2 * threads; ++level) {
     if (!plan_level(parts, count, minimum)) break;
     thread_pool_run(list_item, nullptr, split.block_count);
     for (int32_t i = 0; i < split.part_count; ++i) find_swaps(split.parts[i]);
