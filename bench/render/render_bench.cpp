@@ -225,6 +225,7 @@ double seconds_since(Clock::time_point start) {
 // The whole frame pass on the calling thread (the pool stays started but idle).
 constexpr RenderSplit ONE_THREAD = {INT64_MAX, 1, 1, INT32_MAX, 2, INT32_MAX, INT32_MAX, 64, 8};
 constexpr int FRAMES_A_ROUND = 8;
+constexpr int64_t LLVMPIPE_FRAMES = 400;
 
 // The processor time of the whole process, every thread's.
 double cpu_seconds() {
@@ -284,10 +285,16 @@ void frame_pass_threads(benchmark::State& state) {
   state.counters["speedup"] = threaded > 0 ? single / threaded : 0;
   state.counters["cpu_vs_one_thread"] = single_cpu > 0 ? threaded_cpu / single_cpu : 0;
   state.counters["ns_per_polygon"] = threaded * 1e9 / (frames * tori.polygons());
+  // llvmpipe draws the first of the same frames, enough of them to time it: the ratio is of
+  // the time a frame.
   tori.yaw = 0;
+  const int64_t gl_frames = std::min<int64_t>(rounds * FRAMES_A_ROUND, LLVMPIPE_FRAMES);
   const double gl = llvmpipe_seconds(tori.objects, tori.count, mode != SHADING_LAMBERT, threads,
-                                     rounds * FRAMES_A_ROUND, turn_tori, &tori);
-  if (gl > 0) state.counters["llvmpipe_over_zolt"] = threaded > 0 ? gl / threaded : 0;
+                                     gl_frames, turn_tori, &tori);
+  if (gl > 0 && threaded > 0) {
+    state.counters["llvmpipe_over_zolt"] =
+        (gl / static_cast<double>(gl_frames)) / (threaded / frames);
+  }
   render_set_threads(1);
 }
 

@@ -286,6 +286,11 @@ void band_item(void*, int32_t index, int worker) {
   ClipPolygon shape;
   int32_t chunk_index = -1, cursor = 0;
   for (int32_t w = 0; w < words; ++w) {
+    // The plans of a word's entries lie apart, in the order of entry: they are fetched
+    // together before the first is drawn.
+    for (uint64_t bits = mask[w]; bits != 0; bits &= bits - 1) {
+      __builtin_prefetch(&plan_at(w * 64 + __builtin_ctzll(bits)));
+    }
     for (uint64_t bits = mask[w]; bits != 0; bits &= bits - 1) {
       const int32_t position = w * 64 + __builtin_ctzll(bits);
       if (planned(entry_at(position))) {

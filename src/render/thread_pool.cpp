@@ -27,7 +27,7 @@ using Clock = std::chrono::steady_clock;
 
 // How long a waiting worker polls before it sleeps: between the jobs of a held frame, and
 // otherwise.
-constexpr auto HELD_POLL = std::chrono::microseconds(400);
+constexpr auto HELD_POLL = std::chrono::microseconds(50);
 constexpr auto POLL = std::chrono::microseconds(4);
 // Polls of an item that waits for another thread within a job, before it yields its core.
 constexpr int WAIT_SPINS = 4000;
