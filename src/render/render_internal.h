@@ -116,5 +116,5 @@ struct RenderSplit {
 };
 
 constexpr int32_t MAX_BIN_CHUNK = 4096;
-constexpr RenderSplit RENDER_SPLIT_DEFAULT = {12000, 1024, 1024, 16384, 1024, 2048, 1500, 1024, 8};
+constexpr RenderSplit RENDER_SPLIT_DEFAULT = {12000, 1024, 1024, 16384, 1024, 2048, 1500, 1024, 4};
 extern RenderSplit render_split;
