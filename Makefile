@@ -26,8 +26,10 @@ FUZZ_SECONDS ?= 60
 FUZZ_PARALLEL ?= 1
 FUZZ_MERGE ?= 0
 PREFIX ?= /usr/local
+DEB_BUILD ?= build/deb
+WEB_BUILD ?= build-web
 
-.PHONY: all deps configure build run test bench fuzz fuzz-merge fuzz-smoke soak install format format-check clean
+.PHONY: all deps configure build run test bench web bench-web fuzz fuzz-merge fuzz-smoke soak install uninstall deb format format-check clean
 
 all: build
 
@@ -59,6 +61,19 @@ test: build
 bench: build
 	@for b in $$(cat $(BUILD)/benchmarks.txt); do echo "== $$b"; (cd $(BUILD)/run && ../bin/$$b --benchmark_counters_tabular=true) || exit 1; done
 
+# The page: the viewer for wasm32-wasi in $(WEB_BUILD)/, the page with the run folder's data
+# in build/web/ (the desktop build makes the data). Serve build/web/ with any static server.
+web: build
+	@mkdir -p $(WEB_BUILD); echo '$(WERROR)' | cmp -s - $(WEB_BUILD)/.werror || { echo '$(WERROR)' > $(WEB_BUILD)/.werror; rm -f $(WEB_BUILD)/build.ninja; }
+	@[ -f $(WEB_BUILD)/build.ninja ] || cmake -S . -B $(WEB_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/wasm32-wasi.cmake $(filter -DZOLT_WERROR=%,$(CMAKE_FLAGS))
+	cmake --build $(WEB_BUILD) -j $(JOBS)
+	bash web/assemble $(WEB_BUILD) build/run build/web
+
+# The page's frame against the desktop's one-thread frame, in one run (node and headless Chromium).
+bench-web: web
+	node web/bench.mjs build/bin/zolt_web_bench $(WEB_BUILD)/bin/zolt_web_bench.wasm build/web
+
 fuzz: deps
 	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DZOLT_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
@@ -81,6 +96,19 @@ soak: deps
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
+# The Debian package: dpkg-buildpackage on a copy of the tracked sources in $(DEB_BUILD), so
+# that what it makes lands there too; then lintian (no error, no warning) and a look inside.
+deb: deps
+	rm -rf $(DEB_BUILD) && mkdir -p $(DEB_BUILD)/zolt
+	git ls-files -z | tar --null -T - -cf - | tar -xf - -C $(DEB_BUILD)/zolt
+	cd $(DEB_BUILD)/zolt && DEB_BUILD_OPTIONS=parallel=$(JOBS) dpkg-buildpackage -us -uc -b
+	lintian --fail-on error,warning $(DEB_BUILD)/zolt_*.changes
+	bash scripts/check-deb $(DEB_BUILD)/zolt_*.deb
+
+# Takes away what the last `make install` from this build put in place (DESTDIR as it had).
+uninstall:
+	cmake -DMANIFEST=$(BUILD)/install_manifest.txt -P cmake/uninstall.cmake
+
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
@@ -88,4 +116,4 @@ format-check:
 	clang-format --dry-run --Werror $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf build build-san build-tsan build-fuzz
+	rm -rf build build-san build-tsan build-fuzz build-web

@@ -22,6 +22,10 @@ if(ZOLT_FUZZ)
   list(APPEND ZOLT_COMMON_FLAGS -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
+# The page's build: the POSIX calls WASI leaves out are declared for every file.
+if(ZOLT_WEB)
+  list(APPEND ZOLT_COMMON_FLAGS -include ${CMAKE_SOURCE_DIR}/src/platform/web/posix_compat.h)
+endif()
 add_compile_options(${ZOLT_COMMON_FLAGS})
 
 set(ZOLT_SOURCE_ROOT ${CMAKE_SOURCE_DIR}/src)
@@ -40,8 +44,9 @@ endfunction()
 # Tests run in their own build folder; ZOLT_TEST_DATA points at tests/data in the source tree.
 # XDG_DATA_HOME points at a folder that is never made, so no user's data joins a test's.
 # LABELS: CTest labels of its tests (make test TSAN=1 runs those labelled render).
+# LOCK: a resource its tests hold one at a time (tests that write the same file of the build).
 function(zolt_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "LOCK" "SOURCES;DEPENDS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
@@ -53,6 +58,9 @@ function(zolt_test name)
   set(labels "")
   if(ARG_LABELS)
     set(labels LABELS "${ARG_LABELS}")
+  endif()
+  if(ARG_LOCK)
+    list(APPEND labels RESOURCE_LOCK ${ARG_LOCK})
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}

@@ -9,7 +9,7 @@
 
 #include "app/app.h"
 #include "app/frame_loop.h"
-#include "platform/session.h"
+#include "desktop/run.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ void start_viewer() {
   setenv("ZOLT_VIDEO", "headless", 1);
   setenv("ZOLT_FPS", "0", 1);
   setenv("ZOLT_MOUSE", "0", 1);
-  if (chdir(ZOLT_RUN_DIR) != 0 || platform_init() != 0) std::abort();
+  if (chdir(ZOLT_RUN_DIR) != 0 || desktop_init() != 0) std::abort();
   Options options;
   options.demo = false;
   app_start(options);

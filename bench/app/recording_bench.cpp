@@ -21,10 +21,11 @@
 #include "app/frame_loop.h"
 #include "app/recorder.h"
 #include "app/timedemo.h"
-#include "platform/backend.h"
-#include "platform/gif_capture.h"
-#include "platform/gif_write.h"
-#include "platform/session.h"
+#include "desktop/gif_capture.h"
+#include "desktop/gif_write.h"
+#include "desktop/run.h"
+#include "platform/clock.h"
+#include "platform/display.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ void start_viewer() {
   setenv("ZOLT_FPS", "0", 1);
   setenv("ZOLT_MOUSE", "0", 1);
   setenv("ZOLT_SCREENSHOTS", shots.path, 1);
-  if (chdir(ZOLT_RUN_DIR) != 0 || platform_init() != 0) std::abort();
+  if (chdir(ZOLT_RUN_DIR) != 0 || desktop_init() != 0) std::abort();
   static char demo[] = "DEMO.REC";
   Options options;
   options.timedemo = demo;
@@ -156,9 +157,9 @@ void BM_FrameLoopRecording(benchmark::State& state) {
     return seconds_since(start);
   };
   for (auto _ : state) {
-    gif_capture_toggle(backend_current()->now_ns());
+    gif_capture_toggle(clock_now_ns());
     recording += play(FRAMES);
-    gif_capture_toggle(backend_current()->now_ns());
+    gif_capture_toggle(clock_now_ns());
     plain += play(FRAMES);
     frames += FRAMES;
   }

@@ -1,11 +1,17 @@
 // The model import. For models of every kind of colour, the work after Assimp's read (the
 // scene made a mesh with its colours, shaped, framed and built into an object) against
-// Assimp's own ReadFile of the same file ("vs_assimp_read", the goal at most 0.5). And the
+// Assimp's own ReadFile of the same file ("vs_assimp_read", the goal at most 0.5). The
 // simplification of a 1,000,000-triangle mesh down to what an object holds, against copying
-// the mesh ("vs_copy") and with its time per run.
+// the mesh ("vs_copy") and with its time per run. The shaping of a 40,000-sided cone wound
+// inside out, whose tip every side shares, against a torus of as many triangles ("vs_torus",
+// the goal about 1). Forty materials naming one picture against one material naming it
+// ("vs_one_material", about 1). And the picture decoders the import keeps against stb_image on
+// the same picture ("vs_stb_image", below 1 where the kept one is quicker).
 
 #include <assimp/scene.h>
 #include <benchmark/benchmark.h>
+#include <png.h>
+#include <stb/stb_image.h>
 #include <unistd.h>
 
 #include <assimp/Importer.hpp>
@@ -14,6 +20,10 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
+
+// jpeglib.h needs FILE and size_t declared before it.
+#include <jpeglib.h>
 
 #include "../gfx2d/baseline.h"
 #include "import/header_check.h"
@@ -219,6 +229,213 @@ void BM_SimplifyMillionTriangles(benchmark::State& state) {
   state.counters["triangles_after"] = static_cast<double>(report.triangles_after);
 }
 
+// The shaping of a mesh made anew for every run, against that of another.
+void BM_ShapeAgainst(benchmark::State& state, void (*make)(ImportMesh&), void (*base)(ImportMesh&),
+                     const char* name) {
+  ImportMesh op_mesh, base_mesh;
+  make(op_mesh);
+  base(base_mesh);
+  ImportReport report{};
+  run_against(
+      state, name,
+      [&] {
+        ImportMesh mesh;
+        copy_mesh(op_mesh, mesh);
+        report = ImportReport{};
+        if (import_shape(mesh, ImportOptions{}, report) != 0) state.SkipWithError("not shaped");
+      },
+      [&] {
+        ImportMesh mesh;
+        copy_mesh(base_mesh, mesh);
+        ImportReport r{};
+        if (import_shape(mesh, ImportOptions{}, r) != 0) state.SkipWithError("not shaped");
+      });
+  state.counters["turned"] = report.turned ? 1 : 0;
+}
+
+// A cone of 40,000 sides and its base, wound inside out: 80,000 triangles, two vertices shared
+// by 40,000 each.
+void make_cone(ImportMesh& mesh) {
+  constexpr int SIDES = 40000;
+  mesh.vertices.resize(SIDES + 2);
+  mesh.vertices[0] = {0, 2, 0};
+  mesh.vertices[1] = {0, 0, 0};
+  for (int i = 0; i < SIDES; ++i) {
+    const double a = i * 6.283185307179586 / SIDES;
+    mesh.vertices[2 + i] = {std::cos(a), 0, std::sin(a)};
+  }
+  mesh.polygons.reserve(2 * SIDES);
+  for (int i = 0; i < SIDES; ++i) {
+    const int32_t a = 2 + i, b = 2 + (i + 1) % SIDES;
+    mesh.polygons.push(ImportPolygon{{0, a, b}, 3, 7});
+    mesh.polygons.push(ImportPolygon{{1, b, a}, 3, 7});
+  }
+}
+
+// A torus of 200 x 200 quads cut into 80,000 triangles.
+void make_torus(ImportMesh& mesh) {
+  constexpr int RINGS = 200, SEGMENTS = 200;
+  mesh.vertices.resize(RINGS * SEGMENTS);
+  for (int i = 0; i < RINGS; ++i) {
+    for (int j = 0; j < SEGMENTS; ++j) {
+      double p[3];
+      torus_point(i, j, RINGS, SEGMENTS, p);
+      mesh.vertices[i * SEGMENTS + j] = {p[0], p[1], p[2]};
+    }
+  }
+  mesh.polygons.reserve(2 * RINGS * SEGMENTS);
+  for (int i = 0; i < RINGS; ++i) {
+    for (int j = 0; j < SEGMENTS; ++j) {
+      int q[4];
+      torus_quad(i, j, RINGS, SEGMENTS, q);
+      mesh.polygons.push(ImportPolygon{{q[0], q[1], q[2]}, 3, 7});
+      mesh.polygons.push(ImportPolygon{{q[0], q[2], q[3]}, 3, 7});
+    }
+  }
+}
+
+void BM_ShapeConeInsideOut(benchmark::State& state) {
+  BM_ShapeAgainst(state, make_cone, make_torus, "vs_torus");
+}
+
+// A picture of 2048 x 2048 texels of smooth colours and some noise, as PNG and as JPEG
+// (quality 90), made by libpng and libjpeg.
+struct Pictures {
+  std::string png, jpeg;
+  Pictures() {
+    constexpr int SIZE = 2048;
+    std::vector<uint8_t> rgb(SIZE * SIZE * 3);
+    uint32_t seed = 1;
+    for (int y = 0; y < SIZE; ++y) {
+      for (int x = 0; x < SIZE; ++x) {
+        seed = seed * 1103515245u + 12345u;
+        for (int c = 0; c < 3; ++c)
+          rgb[(y * SIZE + x) * 3 + c] = static_cast<uint8_t>(
+              128 + 100 * std::sin(x * 0.01 * (c + 1)) * std::cos(y * 0.013) + (seed >> 16 & 15));
+      }
+    }
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = image.height = SIZE;
+    image.format = PNG_FORMAT_RGB;
+    png_alloc_size_t size = 0;
+    png_image_write_to_memory(&image, nullptr, &size, 0, rgb.data(), 0, nullptr);
+    png.resize(size);
+    png_image_write_to_memory(&image, png.data(), &size, 0, rgb.data(), 0, nullptr);
+    png.resize(size);
+    jpeg_compress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* bytes = nullptr;
+    unsigned long length = 0;
+    jpeg_mem_dest(&info, &bytes, &length);
+    info.image_width = info.image_height = SIZE;
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 90, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+      JSAMPROW row = rgb.data() + size_t{info.next_scanline} * SIZE * 3;
+      jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg.assign(reinterpret_cast<char*>(bytes), length);
+    jpeg_destroy_compress(&info);
+    std::free(bytes);
+  }
+};
+
+const Pictures& pictures() {
+  static const Pictures p;
+  return p;
+}
+
+void decode_png(const std::string& file) {
+  png_image image = {};
+  image.version = PNG_IMAGE_VERSION;
+  png_image_begin_read_from_memory(&image, file.data(), file.size());
+  image.format = PNG_FORMAT_RGBA;
+  std::vector<uint8_t> rgba(PNG_IMAGE_SIZE(image));
+  png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr);
+  benchmark::DoNotOptimize(rgba.data());
+}
+
+void decode_jpeg(const std::string& file) {
+  jpeg_decompress_struct info;
+  jpeg_error_mgr errors;
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(file.data()), file.size());
+  jpeg_read_header(&info, TRUE);
+  info.out_color_space = JCS_EXT_RGBA;
+  jpeg_start_decompress(&info);
+  std::vector<uint8_t> rgba(size_t{info.output_width} * info.output_height * 4);
+  while (info.output_scanline < info.output_height) {
+    JSAMPROW row = rgba.data() + size_t{info.output_scanline} * info.output_width * 4;
+    jpeg_read_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+  benchmark::DoNotOptimize(rgba.data());
+}
+
+void decode_stb(const std::string& file) {
+  int w = 0, h = 0, channels = 0;
+  stbi_uc* rgba = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(file.data()),
+                                        static_cast<int>(file.size()), &w, &h, &channels, 4);
+  benchmark::DoNotOptimize(rgba);
+  stbi_image_free(rgba);
+}
+
+void BM_PictureDecode(benchmark::State& state, bool png) {
+  const std::string& file = png ? pictures().png : pictures().jpeg;
+  run_against(
+      state, "vs_stb_image", [&] { png ? decode_png(file) : decode_jpeg(file); },
+      [&] { decode_stb(file); });
+}
+
+// A model of `materials` squares, each in a material of its own naming one 2048 x 2048 PNG.
+std::string write_materials_on_one_picture(int materials) {
+  const std::string name = "squares" + std::to_string(materials) + ".obj";
+  const std::string path = (folder().path / name).string();
+  if (fs::exists(path)) return path;
+  FILE* png = std::fopen((folder().path / "picture.png").c_str(), "wb");
+  if (png != nullptr) {
+    std::fwrite(pictures().png.data(), 1, pictures().png.size(), png);
+    std::fclose(png);
+  }
+  FILE* obj = std::fopen(path.c_str(), "w");
+  FILE* mtl = std::fopen((path + ".mtl").c_str(), "w");
+  if (obj == nullptr || mtl == nullptr) return path;
+  std::fprintf(obj, "mtllib %s.mtl\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n", name.c_str());
+  for (int m = 0; m < materials; ++m) {
+    std::fprintf(mtl, "newmtl m%d\nKd 0.5 0.5 0.5\nmap_Kd picture.png\n", m);
+    std::fprintf(obj, "v %d 0 0\nv %d 0 0\nv %d 1 0\nv %d 1 0\nusemtl m%d\n", m, m + 1, m + 1, m,
+                 m);
+    std::fprintf(obj, "f %d/1 %d/2 %d/3 %d/4\n", 4 * m + 1, 4 * m + 2, 4 * m + 3, 4 * m + 4);
+  }
+  std::fclose(obj);
+  std::fclose(mtl);
+  return path;
+}
+
+void BM_ManyMaterialsOnOnePicture(benchmark::State& state) {
+  const std::string many = write_materials_on_one_picture(40),
+                    one = write_materials_on_one_picture(1);
+  run_against(
+      state, "vs_one_material",
+      [&] {
+        ImportMesh mesh;
+        if (import_mesh(mesh, many.c_str(), {}, nullptr) != 0) state.SkipWithError("not imported");
+      },
+      [&] {
+        ImportMesh mesh;
+        if (import_mesh(mesh, one.c_str(), {}, nullptr) != 0) state.SkipWithError("not imported");
+      });
+}
+
 }  // namespace
 
 // 20,000 triangles in eight materials; 20,000 with a colour per vertex; 80,000 in eight
@@ -233,3 +450,7 @@ BENCHMARK_CAPTURE(BM_ImportAfterAssimpRead, texture_gltf_cube, checker_gltf)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlyBodyCheck)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SimplifyMillionTriangles)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ShapeConeInsideOut)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PictureDecode, png_libpng, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PictureDecode, jpeg_libjpeg, false)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ManyMaterialsOnOnePicture)->Unit(benchmark::kMillisecond);

@@ -8,6 +8,7 @@
 
 #include "app/catalogue.h"
 #include "app/recorder.h"
+#include "desktop/data_path.h"
 #include "gfx2d/archive.h"
 #include "platform/clock.h"
 #include "platform/display.h"
@@ -58,7 +59,9 @@ void print_console_text(const char* message) {
   std::printf("%s\n", message);
   std::printf("ZOLT %s - real-time 3D object viewer\n", ZOLT_VERSION);
   std::printf("Try -record to record a ZOLT session.\n");
-  std::printf("Documentation, keys and bug reports: see README.md in the ZOLT sources.\n");
+  // An installed viewer has its manual page; one run from its build folder has the sources.
+  std::printf("Documentation, keys and bug reports: see %s.\n",
+              data_path_installed() ? "zolt(6) (man zolt)" : "README.md in the ZOLT sources");
   std::printf("\nciaox\n");
   std::fflush(stdout);
 }
@@ -114,10 +117,12 @@ void shut_down() {
 
 }  // namespace
 
+int end_status = 0;
+
 void fatal_exit(const char* message) {
   shut_down();
   print_console_text(message);
-  std::exit(0);
+  std::exit(end_status);
 }
 
 void app_exit(int status, const char* line) {

@@ -47,7 +47,12 @@ enum MenuCommand : int32_t {
 void show_status(const char* text, uint32_t duration);
 void show_status_format(uint32_t duration, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
-// Ends every run: text mode, releases, the demo save, the console text; exit status 0.
+// The status every run ends with through fatal_exit: 0, or EXIT_FILE_UNREAD once a file
+// named on the command line could not be opened (the run went on without it).
+constexpr int EXIT_FILE_UNREAD = 3;
+extern int end_status;
+// Ends every run: text mode, releases, the demo save, the console text; exit status
+// end_status.
 [[noreturn]] void fatal_exit(const char* message);
 // The same releases, then only the line (on standard output for status 0, else on standard
 // error) and the given exit status: for runs that report a result, as the timed demo does.

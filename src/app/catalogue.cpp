@@ -13,8 +13,9 @@
 
 #include "app/app.h"
 #include "app/object_loading.h"
+#include "desktop/data_path.h"
 #include "model/loader.h"
-#include "platform/data_path.h"
+#include "platform/display.h"
 #include "platform/dos_file.h"
 #include "platform/mem.h"
 #include "ui/menu.h"
@@ -22,6 +23,7 @@
 
 CatalogueEntry* catalogue = nullptr;
 int32_t catalogue_count = 0;
+int32_t catalogue_current = -1;
 MenuItem* open_menu = nullptr;
 
 namespace {
@@ -76,6 +78,8 @@ size_t alias_part(const char* begin, const char* end, char* out, size_t limit) {
   out[kept] = '\0';
   return kept;
 }
+
+constexpr uint32_t NAME_TICKS = 300;  // how long the status line names an opened file
 
 // The name after a path's last separator.
 const char* disk_name(const char* path) {
@@ -331,6 +335,21 @@ void fill_open_menu(MenuItem* menu) {
   }
 }
 
+// The window title names an entry that loaded by the name it is listed under and, when its
+// file is named otherwise, by that name too, which the status line shows as well: look-alike
+// aliases can be told apart ("TEAPOT~1.OBJ (teapot model.obj)").
+void name_opened_entry(const char* shown, const char* path) {
+  const char* file = disk_name(path);
+  char title[STATUS_TEXT_BYTES];
+  if (std::strcmp(shown, file) == 0) {
+    std::snprintf(title, sizeof title, "%s", shown);
+  } else {
+    std::snprintf(title, sizeof title, "%s (%s)", shown, file);
+    if (status_text[0] == '\0') show_status_format(NAME_TICKS, "%s: %s", shown, file);
+  }
+  display_set_title_subject(title);
+}
+
 }  // namespace
 
 bool dos_name_matches(const char* pattern, const char* name) {
@@ -436,9 +455,9 @@ void build_catalogue(MenuItem* open_item) {
   fill_open_menu(open_menu);
 }
 
-int catalogue_add_file(const char* path) {
+int catalogue_find_file(const char* path) {
   struct stat info;
-  if (dos_stat(path, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) return -1;
+  if (dos_stat(path, &info) != 0) return -1;
   for (int32_t i = 0; i < catalogue_count; ++i) {
     struct stat listed;
     if (dos_stat(catalogue[i].path, &listed) == 0 && listed.st_dev == info.st_dev &&
@@ -446,6 +465,14 @@ int catalogue_add_file(const char* path) {
       return i;
     }
   }
+  return -1;
+}
+
+int catalogue_add_file(const char* path) {
+  struct stat info;
+  if (dos_stat(path, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) return -1;
+  const int listed = catalogue_find_file(path);
+  if (listed >= 0) return listed;
   char name[13];
   if (!shown_name_for(disk_name(path), catalogue, catalogue_count, name)) return -1;
 
@@ -504,6 +531,7 @@ void catalogue_free() {
   catalogue_list_free(catalogue, catalogue_count);
   catalogue = nullptr;
   catalogue_count = 0;
+  catalogue_current = -1;
   mem_free(open_menu);
   open_menu = nullptr;
 }
@@ -514,5 +542,18 @@ int open_catalogue_entry(int32_t s) {
   std::snprintf(name, sizeof name, "%s", catalogue[s].name);
   size_t length = std::strlen(name);
   while (length > 0 && name[length - 1] == ' ') name[--length] = '\0';
-  return load_object_as(catalogue[s].path, is_geo_path(name));
+  catalogue_current = s;
+  const int result = load_object_as(catalogue[s].path, is_geo_path(name));
+  if (result == 0) name_opened_entry(name, catalogue[s].path);
+  return result;
+}
+
+int open_catalogue_neighbour(int direction) {
+  if (catalogue_count == 0) return -1;
+  int32_t next;
+  if (catalogue_current < 0)
+    next = direction > 0 ? 0 : catalogue_count - 1;
+  else
+    next = (catalogue_current + (direction > 0 ? 1 : catalogue_count - 1)) % catalogue_count;
+  return open_catalogue_entry(next);
 }

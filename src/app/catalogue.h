@@ -16,7 +16,8 @@ struct CatalogueEntry {
 
 extern CatalogueEntry* catalogue;
 extern int32_t catalogue_count;
-extern MenuItem* open_menu;  // catalogue_count + 1 items; item 0 is the header
+extern int32_t catalogue_current;  // the entry opened last (or the start object's), or -1
+extern MenuItem* open_menu;        // catalogue_count + 1 items; item 0 is the header
 
 // Lists the non-empty regular files of dir matching a DOS pattern such as "*.geo" with
 // their lengths, each under its own 8.3 name or alias (as DOS named them in a folder).
@@ -40,6 +41,8 @@ bool dos_alias(const char* name, int tail, char* out);
 // name an earlier data folder's file has (letter case ignored) is left out: it is the one
 // a search of the data folders finds.
 void build_catalogue(MenuItem* open_item);
+// The entry listed from the very file path names (whatever its name there), or -1.
+int catalogue_find_file(const char* path);
 // Lists a model file of any type (named on the command line, dropped on the window) at the
 // end of the Open menu, under its 8.3 name or alias, and returns its entry number for
 // open_catalogue_entry; a file already listed is not listed again (its number is
@@ -52,6 +55,10 @@ void catalogue_report_refusal(const char* path, int result);
 // Releases the catalogue and the Open menu (each if present).
 void catalogue_free();
 // The Open command: loads catalogue entry s from the file it was listed from, with the
-// loader its shown name's extension calls for. Returns load_object's result, or -1 for an
-// entry number outside the catalogue (nothing happens then).
+// loader its shown name's extension calls for, and names it in the window title (and on the
+// status line, when its file is named otherwise than the entry). Returns load_object's
+// result, or -1 for an entry number outside the catalogue (nothing happens then).
 int open_catalogue_entry(int32_t s);
+// Opens the entry after (direction > 0) or before the current one, round from the last to
+// the first; the first (or the last) when none is current. -1 when the catalogue is empty.
+int open_catalogue_neighbour(int direction);

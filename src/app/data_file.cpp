@@ -3,8 +3,8 @@
 
 #include <sys/stat.h>
 
+#include "desktop/data_path.h"
 #include "gfx2d/archive.h"
-#include "platform/data_path.h"
 #include "platform/dos_file.h"
 
 const char* data_file(const char* name, char* path, size_t size) {

@@ -1,7 +1,7 @@
 #pragma once
 // Finding the viewer's data files (the archive, the pictures, the default object and
 // "DEMO.REC") as DOS found them, in the current folder, loose or as a member of the
-// archive; and when neither has one, in the later data folders (platform/data_path.h).
+// archive; and when neither has one, in the later data folders (desktop/data_path.h).
 
 #include <cstddef>
 

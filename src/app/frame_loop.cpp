@@ -10,12 +10,13 @@
 #include "app/recorder.h"
 #include "app/timedemo.h"
 #include "app/view.h"
+#include "desktop/data_path.h"
+#include "desktop/notice.h"
+#include "desktop/run.h"
 #include "model/shading.h"
 #include "platform/clock.h"
-#include "platform/data_path.h"
 #include "platform/display.h"
 #include "platform/input.h"
-#include "platform/notice.h"
 #include "platform/session.h"
 
 FrameLoopState loop_state;
@@ -70,14 +71,61 @@ void read_pointer() {
   pointer_y = y;
 }
 
-// At most one key a frame. Returns false for Escape.
+constexpr int SCAN_RIGHT = 77;  // the PC's scan codes of the arrow keys
+constexpr int SCAN_LEFT = 75;
+constexpr int KEY_ENTER = 13;
+
+// Ends a demo and drops its recording.
+void stop_demo(FrameLoopState& state) {
+  if (state.demo == DEMO_OFF) return;
+  recorder_stop();
+  state.demo = DEMO_OFF;
+  recorder_free();
+}
+
+// The keys a model viewer's users expect, which the DOS program left unused: Right and Left
+// open the next and the previous entry of the Open menu, Enter goes back to the first view.
+// Like a dropped file they end a demo, but not the demo of a run without a mouse, which
+// nothing takes over; while a demo is recorded they do nothing, since the recording holds
+// only the mouse.
+void viewer_key(FrameLoopState& state, int key, bool scan_code) {
+  const int direction = !scan_code ? 0 : key == SCAN_RIGHT ? 1 : key == SCAN_LEFT ? -1 : 0;
+  const bool enter = !scan_code && key == KEY_ENTER;
+  if ((!direction && !enter) || record_demo || (state.demo != DEMO_OFF && !mouse_present)) return;
+  stop_demo(state);
+  if (enter) {
+    view_first(current_object);
+    return;
+  }
+  open_catalogue_neighbour(direction);
+  state.highlight_index = -1;
+  if (state.backdrop != BACKDROP_LIVE) state.backdrop = BACKDROP_REFRESH;
+}
+
+// At most one key a frame. Returns false for Escape. The code after a 0 is a key's scan
+// code; it is still compared with Escape, 'x' and 'z' as the DOS program did.
 bool handle_key(FrameLoopState& state) {
   if (!key_available()) return true;
   const int key = key_read();
+  const bool scan_code = state.scan_code_next;
+  state.scan_code_next = key == 0 && !scan_code;
   if (key == KEY_ESCAPE) return false;
   if (key == 'x') highlight_step(state, true);
   if (key == 'z') highlight_step(state, false);
+  viewer_key(state, key, scan_code);
   return true;
+}
+
+// The mouse wheel moves the camera nearer or farther in See Object, while the menu does not
+// own the pointer; like a click it ends a demo, and it does nothing while a demo is recorded.
+// Without a mouse driver it never turns.
+void handle_wheel(FrameLoopState& state) {
+  const int notches = mouse_wheel();
+  if (!notches || record_demo) return;
+  stop_demo(state);
+  if (view_state.control_mode == MODE_SEE_OBJECT && main_menu.state <= MENU_BUILD) {
+    view_wheel(current_object, notches, back_buffer.height);
+  }
 }
 
 // The scene, or the saved backdrop while it is frozen; then the save that freezes it.
@@ -112,14 +160,6 @@ void draw_overlays(const FrameLoopState& state) {
   }
 }
 
-// Ends a demo and drops its recording.
-void stop_demo(FrameLoopState& state) {
-  if (state.demo == DEMO_OFF) return;
-  recorder_stop();
-  state.demo = DEMO_OFF;
-  recorder_free();
-}
-
 // A live click ends a demo.
 void demo_stop_on_click(FrameLoopState& state) {
   if (mouse_present && mouse_buttons() != 0) stop_demo(state);
@@ -139,7 +179,7 @@ void set_frame_note(const FrameLoopState& state) {
       view_state.control_mode, static_cast<int>(view_state.shading_mode),
       static_cast<double>(view_state.yaw), static_cast<double>(view_state.pitch), view_state.cam_x,
       view_state.cam_z, static_cast<int>(main_menu.state), static_cast<int>(state.demo));
-  platform_set_frame_note(note);
+  desktop_set_frame_note(note);
 }
 
 // A file dropped on the window ends a demo and is opened as if chosen from Open, joining
@@ -167,6 +207,7 @@ bool run_frame(FrameLoopState& state) {
   read_pointer();
   frame_rate_start(state.meter, ticks_now());
   if (!handle_key(state)) return false;
+  handle_wheel(state);
   update_view(PointerState{pointer_buttons, pointer_x, pointer_y}, main_menu.state > MENU_BUILD,
               current_object, back_buffer.height);
   compose_scene(state);
@@ -188,7 +229,7 @@ bool run_frame(FrameLoopState& state) {
   bitmap_copy_transparent(back_buffer, pointer_picture,
                           static_cast<int16_t>(pointer_x - pointer_picture.width / 2),
                           static_cast<int16_t>(pointer_y - pointer_picture.height / 2));
-  if (platform_frame_log_open()) set_frame_note(state);
+  if (desktop_frame_log_open()) set_frame_note(state);
   present_frame(back_buffer);
   frame_rate_end(state.meter, ticks_now());
   timedemo_frame_ends();

@@ -23,6 +23,7 @@ struct FrameLoopState {
   int32_t fps_tenths = 0;
   bool play_once = false;       // the timed demo: the loop ends with the recording
   bool played_through = false;  // it did (not stopped by a key or a click)
+  bool scan_code_next = false;  // a 0 was read: the next code is a key's scan code
 };
 
 extern FrameLoopState loop_state;

@@ -7,9 +7,9 @@
 #include "app/frame_loop.h"
 #include "app/options.h"
 #include "app/timedemo.h"
-#include "platform/platform_env.h"
-#include "platform/session.h"
-#include "platform/settings.h"
+#include "desktop/desktop_env.h"
+#include "desktop/run.h"
+#include "desktop/settings.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ const char* environment(const char* name) {
 
 // The settings file, then the environment, then the command line: each wins over the one
 // before. A settings file that cannot be read gets its one line and its defaults.
-int gather_settings(PlatformConfig* config) {
+int gather_settings(DesktopConfig* config) {
   char message[1024];
   char path[4096];
   const char* file = options.config;
@@ -32,7 +32,7 @@ int gather_settings(PlatformConfig* config) {
   if (file && settings_load(file, config, message, sizeof message) < 0) {
     std::fprintf(stderr, "%s\n", message);
   }
-  if (platform_env_parse(config, environment, message, sizeof message) < 0) {
+  if (desktop_env_parse(config, environment, message, sizeof message) < 0) {
     std::fprintf(stderr, "%s\n", message);
     return -1;
   }
@@ -40,18 +40,6 @@ int gather_settings(PlatformConfig* config) {
   // The timed demo never waits; headless, its virtual clock still steps by the frame time.
   if (options.timedemo && config->video == VideoBackend::SDL) config->fps = 0;
   return 0;
-}
-
-[[noreturn]] void end_timed_demo() {
-  const TimedDemoStats stats = timedemo_finish();
-  char line[256];
-  if (loop_state.played_through) {
-    timedemo_format(stats, line, sizeof line);
-    app_exit(0, line);
-  }
-  std::snprintf(line, sizeof line, "timedemo: stopped after %u frames",
-                static_cast<unsigned>(stats.frames));
-  app_exit(1, line);
 }
 
 }  // namespace
@@ -68,10 +56,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", message);
     return EXIT_ENVIRONMENT;
   }
-  PlatformConfig config;
-  if (gather_settings(&config) < 0 || platform_start(config) != 0) return EXIT_ENVIRONMENT;
+  DesktopConfig config;
+  if (gather_settings(&config) < 0 || desktop_start(config) != 0) return EXIT_ENVIRONMENT;
   app_start(options);
   run_frame_loop();
-  if (loop_state.play_once) end_timed_demo();
+  if (loop_state.play_once) timedemo_exit(loop_state.played_through);
   fatal_exit("");
 }

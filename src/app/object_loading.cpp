@@ -58,9 +58,26 @@ void release_current_object() {
   object_free(&current_object);
 }
 
-// The shading mode, the scene and the view for an object that loaded (its callers set the
-// palette); 0, or 2 when the render context had no room for it.
-int show_loaded_object() {
+// The window title names the object by its file's name in upper case, as DOS showed it (the
+// Open menu's entries name theirs more exactly: catalogue.cpp).
+void name_in_title(const char* path) {
+  const char* name = path;
+  for (const char* p = path; *p; ++p) {
+    if (*p == '/' || *p == '\\') name = p + 1;
+  }
+  char upper[256];
+  size_t n = 0;
+  for (; name[n] && n + 1 < sizeof upper; ++n) {
+    upper[n] = name[n] >= 'a' && name[n] <= 'z' ? static_cast<char>(name[n] - 'a' + 'A') : name[n];
+  }
+  upper[n] = '\0';
+  display_set_title_subject(upper);
+}
+
+// The shading mode, the scene and the view for an object that loaded from path (its callers
+// set the palette); 0, or 2 when the render context had no room for it.
+int show_loaded_object(const char* path) {
+  name_in_title(path);
   if (view_state.shading_mode != SHADING_LAMBERT) {
     object_set_flags(current_object, static_cast<uint16_t>(view_state.shading_mode));
   }
@@ -99,7 +116,7 @@ int load_model(const char* path) {
   } else {
     show_status("", 100);
   }
-  return show_loaded_object();
+  return show_loaded_object(path);
 }
 
 }  // namespace
@@ -132,8 +149,9 @@ int load_object_as(const char* path, bool geo) {
     show_status("", 100);
   }
   if (result != LOAD_OK) {
+    display_set_title_subject(nullptr);  // the object that was on the screen is gone
     report_load_failure(result, path, open_error);
     return 1;
   }
-  return show_loaded_object();
+  return show_loaded_object(path);
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/recorder.h"
+#include "desktop/command_line.h"
 #include "platform/mem.h"
 
 namespace {
@@ -27,8 +28,8 @@ struct ValueOption {
   const char* help;
 };
 
-// The platform's options that take a value, each the same as its variable (the table of
-// variables, names and checks is platform_env's).
+// The run's options that take a value, each the same as its variable (the table of
+// variables, names and checks is desktop_env's).
 const ValueOption VALUE_OPTIONS[] = {
     {"--video", "sdl|headless", "Display",
      "sdl: a window (default); headless: no window, the picture in memory [ZOLT_VIDEO]"},
@@ -37,8 +38,8 @@ const ValueOption VALUE_OPTIONS[] = {
      "how the window enlarges the picture (default sharp) [ZOLT_FILTER]"},
     {"--fps", "N", "Display", "frames a second, 0 to 1000; 0 runs unpaced (default 70) [ZOLT_FPS]"},
     {"--input", "FILE", "Input",
-     "scripted input, one event a line: 'FRAME mouse BUTTONS X Y', 'FRAME key CODE' or "
-     "'FRAME drop PATH' [ZOLT_INPUT]"},
+     "scripted input, one event a line: 'FRAME mouse BUTTONS X Y', 'FRAME key CODE', "
+     "'FRAME wheel NOTCHES' or 'FRAME drop PATH' [ZOLT_INPUT]"},
     {"--frames", "N", "Running", "end the run after N frames [ZOLT_FRAMES]"},
     {"--threads", "N", "Running",
      "threads that draw each frame, 1 to 64 (default: the cores, at most 8) [ZOLT_THREADS]"},
@@ -60,14 +61,17 @@ const ValueOption VALUE_OPTIONS[] = {
 };
 constexpr int VALUE_OPTION_COUNT = sizeof VALUE_OPTIONS / sizeof VALUE_OPTIONS[0];
 constexpr int FLAG_OPTION_COUNT = 3;  // --fullscreen or --window, --no-mouse
-static_assert(VALUE_OPTION_COUNT + FLAG_OPTION_COUNT <= MAX_PLATFORM_OPTIONS,
-              "every platform option given must fit in Options::platform");
+static_assert(VALUE_OPTION_COUNT + FLAG_OPTION_COUNT <= MAX_SETTING_OPTIONS,
+              "every setting option given must fit in Options::settings");
 
 const char* const FOOTER =
     "Keys:\n"
     "  right button        open the menu; pressed again, close it\n"
     "  left button         choose a menu item\n"
     "  x / z               highlight the next / previous polygon\n"
+    "  Right / Left        open the next / previous object of the Open menu\n"
+    "  Enter               back to the object's first view\n"
+    "  mouse wheel         nearer / farther (See Object)\n"
     "  Escape              quit\n"
     "  F12 or Ctrl+F5      save a screenshot (zolt_NNNN.png in the screenshot folder)\n"
     "  Ctrl+Alt+F5 or Shift+F12\n"
@@ -83,9 +87,6 @@ const char* const FOOTER =
     "\n"
     "See zolt(6) for the settings file and the details.";
 
-constexpr size_t HELP_WIDTH = 80;
-constexpr size_t HELP_COLUMN = 26;  // where the descriptions start
-
 // The help text in the program's own layout: the usage line with the DOS switch (which
 // CLI11 cannot express), the groups in a fixed order, descriptions wrapped to 80 columns.
 class Formatter : public CLI::Formatter {
@@ -98,48 +99,9 @@ class Formatter : public CLI::Formatter {
       if (options.empty()) continue;
       out += std::string("\n") + group + ":\n";
       if (!std::strcmp(group, "Running")) out += RECORD_HELP;
-      for (const CLI::Option* o : options) out += entry(o);
+      for (const CLI::Option* o : options) out += command_line_entry(o);
     }
     return out + "\n" + app->get_footer() + "\n";
-  }
-
- private:
-  static std::string entry(const CLI::Option* o) {
-    std::string left = "  " + o->get_name(false, true);
-    if (!o->get_type_name().empty()) left += " " + o->get_type_name();
-    std::string out = left;
-    size_t column = left.size();
-    if (column + 2 > HELP_COLUMN) {
-      out += "\n";
-      column = 0;
-    }
-    std::string word;
-    bool first = true;
-    auto put = [&](const std::string& w) {
-      if (!first && column + 1 + w.size() > HELP_WIDTH) {
-        out += "\n";
-        column = 0;
-      }
-      if (column < HELP_COLUMN) {
-        out.append(HELP_COLUMN - column, ' ');
-        column = HELP_COLUMN;
-      } else {
-        out += ' ';
-        ++column;
-      }
-      out += w;
-      column += w.size();
-      first = false;
-    };
-    for (char c : o->get_description() + " ") {
-      if (c != ' ') {
-        word += c;
-      } else if (!word.empty()) {
-        put(word);
-        word.clear();
-      }
-    }
-    return out + "\n";
   }
 };
 
@@ -196,7 +158,7 @@ void define(CLI::App& app, Parsed& p) {
                      "[ZOLT_CONFIG]")
           ->type_name("FILE")
           ->group("Running");
-  app.set_help_flag("--help", "show this text and exit")->group("Other");
+  app.set_help_flag("-h,--help", "show this text and exit")->group("Other");
   app.add_flag("--version", p.version, "show the version and exit")->group("Other");
   app.footer(FOOTER);
 }
@@ -206,27 +168,27 @@ int refuse(char* message, size_t size, const char* format, const std::string& wh
   return OPTIONS_BAD;
 }
 
-int add_platform(Options* o, const char* option, const std::string& value, char* message,
-                 size_t size) {
-  PlatformConfig check;
-  if (platform_option_apply(&check, option, value.c_str(), message, size) < 0) {
+int add_setting(Options* o, const char* option, const std::string& value, char* message,
+                size_t size) {
+  DesktopConfig check;
+  if (desktop_option_apply(&check, option, value.c_str(), message, size) < 0) {
     std::string why = message;
     return refuse(message, size, "zolt: %s", why);
   }
   char* copy = copy_text(value);
   if (!copy) return refuse(message, size, "zolt: %s", "out of memory");
-  o->platform[o->platform_count++] = PlatformOption{option, copy};
+  o->settings[o->setting_count++] = SettingOption{option, copy};
   return OPTIONS_RUN;
 }
 
 int collect(const Parsed& p, Options* o, char* message, size_t size) {
   for (int i = 0; i < VALUE_OPTION_COUNT; ++i) {
     if (p.given[i]->count() == 0) continue;
-    if (add_platform(o, VALUE_OPTIONS[i].name, p.values[i], message, size) < 0) return OPTIONS_BAD;
+    if (add_setting(o, VALUE_OPTIONS[i].name, p.values[i], message, size) < 0) return OPTIONS_BAD;
   }
-  if (p.fullscreen && add_platform(o, "--fullscreen", "1", message, size) < 0) return OPTIONS_BAD;
-  if (p.window && add_platform(o, "--fullscreen", "0", message, size) < 0) return OPTIONS_BAD;
-  if (p.no_mouse && add_platform(o, "--no-mouse", "0", message, size) < 0) return OPTIONS_BAD;
+  if (p.fullscreen && add_setting(o, "--fullscreen", "1", message, size) < 0) return OPTIONS_BAD;
+  if (p.window && add_setting(o, "--fullscreen", "0", message, size) < 0) return OPTIONS_BAD;
+  if (p.no_mouse && add_setting(o, "--no-mouse", "0", message, size) < 0) return OPTIONS_BAD;
   o->demo = !p.no_demo;
   if (p.timedemo_option->count()) {
     if (o->record)
@@ -323,16 +285,16 @@ int options_environment(Options* options, const char* (*lookup)(const char* name
   return 0;
 }
 
-void options_apply(const Options& options, PlatformConfig* config) {
+void options_apply(const Options& options, DesktopConfig* config) {
   char ignored[256];
-  for (int i = 0; i < options.platform_count; ++i) {
-    const PlatformOption& p = options.platform[i];
-    platform_option_apply(config, p.option, p.value, ignored, sizeof ignored);
+  for (int i = 0; i < options.setting_count; ++i) {
+    const SettingOption& p = options.settings[i];
+    desktop_option_apply(config, p.option, p.value, ignored, sizeof ignored);
   }
 }
 
 void options_free(Options* options) {
-  for (int i = 0; i < options->platform_count; ++i) mem_free(options->platform[i].value);
+  for (int i = 0; i < options->setting_count; ++i) mem_free(options->settings[i].value);
   for (int i = 0; i < options->file_count; ++i) mem_free(options->files[i]);
   mem_free(options->files);
   mem_free(options->timedemo);

@@ -5,12 +5,13 @@
 
 #include <cstddef>
 
-#include "platform/platform_env.h"
+#include "desktop/desktop_env.h"
 
-constexpr int MAX_PLATFORM_OPTIONS = 24;
+constexpr int MAX_SETTING_OPTIONS = 24;
 
-// A platform option as given, applied once the settings file and the environment are read.
-struct PlatformOption {
+// An option of the run's settings (desktop_env.h) as given, applied once the settings file
+// and the environment are read.
+struct SettingOption {
   const char* option;  // "--scale"
   char* value;
 };
@@ -23,8 +24,8 @@ struct Options {
   char* config = nullptr;    // --config FILE or ZOLT_CONFIG: the settings file
   int file_count = 0;        // objects to open; the first is the start object
   char** files = nullptr;
-  int platform_count = 0;
-  PlatformOption platform[MAX_PLATFORM_OPTIONS];
+  int setting_count = 0;
+  SettingOption settings[MAX_SETTING_OPTIONS];
 };
 
 enum OptionsStatus {
@@ -35,11 +36,11 @@ enum OptionsStatus {
 
 // Reads the command line into options (which it owns until options_free).
 int options_parse(int argc, char** argv, Options* options, char* message, size_t size);
-// The variables of the options that are not the platform's (ZOLT_DEMO, ZOLT_TIMEDEMO,
-// ZOLT_CONFIG), where the command line left them unset. Returns 0, or -1 with one line in
-// message naming the variable and what it takes.
+// The variables of the options that are not among the run's settings (ZOLT_DEMO,
+// ZOLT_TIMEDEMO, ZOLT_CONFIG), where the command line left them unset. Returns 0, or -1 with one
+// line in message naming the variable and what it takes.
 int options_environment(Options* options, const char* (*lookup)(const char* name), char* message,
                         size_t size);
-// Lays the platform options over config (their values were checked when parsed).
-void options_apply(const Options& options, PlatformConfig* config);
+// Lays the setting options over config (their values were checked when parsed).
+void options_apply(const Options& options, DesktopConfig* config);
 void options_free(Options* options);

@@ -11,8 +11,8 @@
 #include <cstring>
 
 #include "app/data_file.h"
+#include "desktop/data_path.h"
 #include "gfx2d/archive.h"
-#include "platform/data_path.h"
 #include "platform/dos_file.h"
 #include "platform/input.h"
 #include "platform/mem.h"

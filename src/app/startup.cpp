@@ -10,15 +10,15 @@
 #include "app/object_loading.h"
 #include "app/recorder.h"
 #include "app/timedemo.h"
+#include "desktop/data_path.h"
+#include "desktop/run.h"
 #include "gfx2d/archive.h"
 #include "gfx2d/pcx.h"
 #include "math3d/transform.h"
 #include "math3d/trig.h"
 #include "platform/clock.h"
-#include "platform/data_path.h"
 #include "platform/display.h"
 #include "platform/input.h"
-#include "platform/session.h"
 #include "ui/message_box.h"
 
 namespace {
@@ -120,16 +120,19 @@ void load_timed_recording(const char* name) {
 }
 
 // The first file named on the command line is the start object; one that cannot be read
-// has shown its message box, and the default object stands in.
+// has shown its message box, the default object stands in, and the run ends with status 3.
 void load_start_object(const Options& options) {
   if (options.file_count > 0) {
     // Listed already: this finds its entry, or the reason it could not be listed.
     const int entry = catalogue_add_file(options.files[0]);
     if (entry >= 0 && open_catalogue_entry(entry) == 0) return;
     if (entry < 0) catalogue_report_refusal(options.files[0], entry);
+    end_status = EXIT_FILE_UNREAD;
   }
-  char path[DATA_PATH_BYTES];
-  if (load_object(data_file(DEFAULT_OBJECT, path, sizeof path)) != 0) fatal_exit("");
+  char found[DATA_PATH_BYTES];
+  const char* path = data_file(DEFAULT_OBJECT, found, sizeof found);
+  if (load_object(path) != 0) fatal_exit("");
+  catalogue_current = catalogue_find_file(path);  // the arrows step on from its entry
 }
 
 // The recording: made (-record), timed (--timedemo), or played as the demo when nothing
@@ -153,7 +156,7 @@ void start_demo(const Options& options) {
 void app_start(const Options& options) {
   loop_state = FrameLoopState{};
   trig_tables_init();
-  render_set_threads(platform_threads());  // one thread draws when no more are given
+  render_set_threads(desktop_threads());  // one thread draws when no more are given
   set_tick_rate(DEFAULT_TICK_RATE);
   mouse_present = mouse_reset() == 0;
   mouse_hide();
@@ -162,12 +165,19 @@ void app_start(const Options& options) {
   load_pictures();
   build_catalogue(&root_menu[1 + MENU_OPEN]);
   // The files named on the command line join the Open menu; one that cannot be listed
-  // (missing, empty, no 8.3 name to show) is left out.
-  for (int i = 0; i < options.file_count; ++i) catalogue_add_file(options.files[i]);
+  // (missing, empty, no 8.3 name to show) is left out, and the run ends with status 3.
+  for (int i = 0; i < options.file_count; ++i) {
+    if (catalogue_add_file(options.files[i]) < 0) end_status = EXIT_FILE_UNREAD;
+  }
   if (options.timedemo) load_timed_recording(options.timedemo);
   start_display();
   loop_state.meter = FrameRateMeter{};
-  if (picture_checksum(about_picture) != ABOUT_PICTURE_CHECKSUM) fatal_exit("");
+  // The About picture is checked, as it always was; a changed one says so and ends the run.
+  if (picture_checksum(about_picture) != ABOUT_PICTURE_CHECKSUM) {
+    app_exit(1,
+             "zolt: about.pcx is not the About picture ZOLT comes with: it is checked, and a "
+             "changed one stops the viewer (put the original back, or reinstall ZOLT)");
+  }
   record_demo = options.record && mouse_present;
   load_start_object(options);
   start_demo(options);

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "app/app.h"
 #include "platform/mem.h"
 
 namespace {
@@ -83,4 +84,16 @@ int timedemo_format(const TimedDemoStats& s, char* out, size_t size) {
                        "min/median/p99/max %.3f/%.3f/%.3f/%.3f",
                        static_cast<unsigned>(s.frames), s.seconds, s.frames_per_second, s.min_ms,
                        s.median_ms, s.p99_ms, s.max_ms);
+}
+
+void timedemo_exit(bool played_through) {
+  const TimedDemoStats stats = timedemo_finish();
+  char line[256];
+  if (played_through) {
+    timedemo_format(stats, line, sizeof line);
+    app_exit(0, line);
+  }
+  std::snprintf(line, sizeof line, "timedemo: stopped after %u frames",
+                static_cast<unsigned>(stats.frames));
+  app_exit(1, line);
 }

@@ -27,3 +27,6 @@ TimedDemoStats timedemo_finish();
 TimedDemoStats timedemo_stats(uint64_t* frame_ns, uint32_t frames);
 // "timedemo: N frames in S s: F frames/sec; frame time ms min/median/p99/max A/B/C/D".
 int timedemo_format(const TimedDemoStats& stats, char* out, size_t size);
+// Ends the run with the timed demo's line: the frame rate and status 0 when the recording
+// played through, else "timedemo: stopped after N frames" and status 1.
+[[noreturn]] void timedemo_exit(bool played_through);

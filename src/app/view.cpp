@@ -2,6 +2,7 @@
 // holds its value rounded to its own type, and integer conversions truncate.
 #include "app/view.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "math3d/transform.h"
@@ -15,6 +16,7 @@ namespace {
 constexpr double SPIN_SCALE_X = 0.06666666666666667;  // degree per frame per column (1/15)
 constexpr double SPIN_SCALE_Y = 0.1;                  // degree per frame per row
 constexpr int32_t NEAR_DISTANCE = 128;
+constexpr int32_t WHEEL_ROWS = 10;  // rows of the distance rule one wheel notch moves
 
 // The flying modes share their speed rule and differ in turning, banking and eye height.
 struct FlyingConstants {
@@ -130,4 +132,19 @@ void reset_view() {
   view_state.yaw = 0.0f;
   view_state.yaw_rate = 0.0f;
   view_state.pitch_rate = 0.0f;
+}
+
+void view_first(const Object3D& object) {
+  view_state.cam_x = 0;
+  view_state.cam_z = object_view_distance(object);
+  reset_view();
+}
+
+void view_wheel(const Object3D& object, int notches, int screen_height) {
+  ViewState& v = view_state;
+  const int64_t unit = v.speed_unit > 0 ? v.speed_unit : 1;
+  const int64_t farthest = std::max<int64_t>(int64_t{screen_height - 1} * unit + NEAR_DISTANCE,
+                                             object_view_distance(object));
+  const int64_t z = int64_t{v.cam_z} - int64_t{notches} * WHEEL_ROWS * unit;
+  v.cam_z = static_cast<int32_t>(std::clamp<int64_t>(z, NEAR_DISTANCE, farthest));
 }

@@ -42,3 +42,10 @@ void update_view(const PointerState& pointer, bool menu_owns_pointer, Object3D& 
                  int screen_height);
 // Stops every turn: pitch, yaw and both rates become 0.
 void reset_view();
+// Puts the view back to the object's first view: the camera at its first distance, facing
+// it, every turn stopped.
+void view_first(const Object3D& object);
+// The mouse wheel in See Object: each notch up (positive) brings the object nearer by as
+// much as ten rows of the left button's distance rule, each notch down takes it farther,
+// within the distances that rule reaches (and the first view's).
+void view_wheel(const Object3D& object, int notches, int screen_height);

@@ -20,6 +20,7 @@
 
 #include "import/header_check.h"
 #include "import/import_steps.h"
+#include "import/model_folder.h"
 #include "import/simplify.h"
 #include "model/geo_loader.h"
 #include "model/loader.h"
@@ -224,23 +225,6 @@ int fit_limits(ImportMesh& mesh, const ImportOptions& options, ImportReport& rep
 
 }  // namespace
 
-int import_open_regular(const char* path, struct stat* info) {
-  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return -1;
-  if (fstat(fd, info) != 0) {
-    const int error = errno;
-    close(fd);
-    errno = error;
-    return -1;
-  }
-  if (!S_ISREG(info->st_mode)) {
-    close(fd);
-    errno = S_ISDIR(info->st_mode) ? EISDIR : EINVAL;
-    return -1;
-  }
-  return fd;
-}
-
 unsigned import_read_flags() {
   return aiProcess_PreTransformVertices | aiProcess_ValidateDataStructure;
 }
@@ -251,16 +235,12 @@ int import_shape(ImportMesh& mesh, const ImportOptions& options, ImportReport& r
     load_set_error_detail("no polygons");
     return LOAD_UNREADABLE;
   }
+  mesh_turn_upright(mesh, options.up != IMPORT_UP_NONE ? options.up : mesh.up);
   mesh_normalise(mesh, IMPORT_EXTENT);
-  // Front faces turn counter-clockwise, as Assimp delivers them; a closed model that encloses
+  // Front faces turn counter-clockwise, as Assimp delivers them; a closed part that encloses
   // a negative volume was written the other way round.
-  // (The volume first: it is quick, and only a negative one asks whether the model is closed.)
-  if (mesh_signed_volume(mesh) < 0) {
-    const int closed = mesh_is_closed(mesh);
-    if (closed < 0) return LOAD_NO_MEMORY;
-    report.turned = closed == 1;
-  }
-  if (report.turned != options.flip) mesh_turn_faces(mesh);
+  if (!mesh_orient_faces(mesh, report)) return LOAD_NO_MEMORY;
+  if (options.flip) mesh_turn_faces(mesh);
   if (!mesh_cut_bad_polygons(mesh, report)) return LOAD_NO_MEMORY;
   const int result = fit_limits(mesh, options, report);
   if (result != LOAD_OK) return result;

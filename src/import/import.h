@@ -18,9 +18,10 @@ constexpr double IMPORT_EXTENT = 200.0;       // the largest side in file units 
 constexpr uint8_t IMPORT_DEFAULT_COLOUR = 7;  // the grey of a model that gives no colour
 
 struct ImportOptions {
-  int colour = -1;       // 1..15 paints every face that colour; -1 keeps the file's colours
-  bool flip = false;     // turns every face the other way
-  bool simplify = true;  // false: a model larger than an object can be is refused
+  int colour = -1;               // 1..15 paints every face that colour; -1 keeps the file's colours
+  bool flip = false;             // turns every face the other way
+  bool simplify = true;          // false: a model larger than an object can be is refused
+  ImportUp up = IMPORT_UP_NONE;  // the model's axis that points up; NONE: as the file says
 };
 
 struct ImportReport {

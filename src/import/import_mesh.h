@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "import/buffer.h"
+#include "import/up_axis.h"
 #include "model/geometry.h"
 #include "model/object.h"
 
@@ -20,6 +21,7 @@ struct ImportPolygon {
 struct ImportMesh {
   ImportBuffer<Vec3d> vertices;
   ImportBuffer<ImportPolygon> polygons;
+  ImportUp up = IMPORT_UP_NONE;  // the up axis the file states
 };
 
 // Finds vertices by position, so that corners at one position become one vertex.
@@ -43,13 +45,16 @@ bool mesh_add_face(ImportMesh& mesh, const int32_t* corners, int32_t count, uint
 // every coordinate a whole number of 1/10000: the object files print coordinates with four
 // decimals, so a written file reads back as exactly these numbers.
 void mesh_normalise(ImportMesh& mesh, double extent);
-// True when every edge is shared by exactly two faces that run along it opposite ways; -1 when
-// out of memory, else 0 or 1.
-int mesh_is_closed(const ImportMesh& mesh);
 // Six times the volume the faces enclose: positive when they face outward.
 double mesh_signed_volume(const ImportMesh& mesh);
 // Turns every face the other way.
 void mesh_turn_faces(ImportMesh& mesh);
+
+// Turns faces so that each patch (the faces joined across sides that exactly two of them
+// share) runs one way round: the way most of its area runs in the file, and outward where the
+// patch is closed or nearly so (few open sides, small holes) and encloses a negative volume;
+// report.turned says whether any patch was turned outward. False when out of memory.
+bool mesh_orient_faces(ImportMesh& mesh, ImportReport& report);
 // Cuts every polygon that the loader would split (not flat and convex, by the loader's own
 // test on the coordinates it will read) into triangles covering it, so that the object loads
 // with no split. False when out of memory.
@@ -64,3 +69,8 @@ bool mesh_drop_unused_vertices(ImportMesh& mesh);
 bool mesh_add_frame(ImportMesh& mesh);
 // Triangles the polygons make (n - 2 each; points and lines none).
 int64_t mesh_triangle_count(const ImportMesh& mesh);
+
+// Upright (import/up_axis.cpp).
+// Turns the model by quarter turns so that its axis `up` points along +Y; IMPORT_UP_NONE and
+// IMPORT_UP_POS_Y leave it as it is.
+void mesh_turn_upright(ImportMesh& mesh, ImportUp up);

@@ -5,12 +5,6 @@
 #include "import/import.h"
 
 struct aiScene;
-struct stat;
-
-// Opens a file for reading when it is a regular file, without waiting on a pipe or a device:
-// the descriptor with its stat in info, or -1 with errno set (EISDIR for a folder, EINVAL for
-// anything else that is not a regular file).
-int import_open_regular(const char* path, struct stat* info);
 
 // The post-processing Assimp reads models with: node transforms applied to the vertices, and
 // the scene checked for indices and counts that do not hold.

@@ -5,13 +5,12 @@
 #include <assimp/material.h>
 #include <assimp/scene.h>
 
-#include <climits>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 #include "import/colour_match.h"
 #include "import/import_steps.h"
+#include "import/scene_up.h"
 #include "import/texture.h"
 #include "model/loader.h"
 #include "platform/dos_file.h"
@@ -48,7 +47,7 @@ struct Reader {
   ImportReport* report;
   PositionIndex index;
   ImportBuffer<MaterialTexture> textures;  // one per material
-  char folder[PATH_MAX];
+  TextureCache pictures;                   // the pictures they name, each decoded once
   bool linear_colours;  // glTF keeps colours in linear light, other formats as they show
   int64_t spare_polygons, spare_vertices;  // what subdivision may add within the limits
   // Working lists of the face being read.
@@ -63,10 +62,6 @@ struct Reader {
     int32_t v;
   } recent[4];
   unsigned next_recent;
-
-  ~Reader() {
-    for (int64_t m = 0; m < textures.count; ++m) texture_free(textures[m].texture);
-  }
 };
 
 // The points of a triangle a face's colour is sampled at, as weights of its corners: the ten
@@ -216,7 +211,7 @@ MaterialTexture* material_texture(Reader& reader, unsigned material, int* result
           mapping != aiTextureMapping_UV)
         break;
       entry.uv_channel = channel;
-      entry.result = texture_load(entry.texture, reader.scene, name.C_Str(), reader.folder);
+      entry.result = texture_cache_get(reader.pictures, reader.scene, name.C_Str(), entry.texture);
       auto wrap = [](aiTextureMapMode mode) {
         return mode == aiTextureMapMode_Clamp || mode == aiTextureMapMode_Decal ? TEXTURE_CLAMP
                : mode == aiTextureMapMode_Mirror                                ? TEXTURE_MIRROR
@@ -224,7 +219,7 @@ MaterialTexture* material_texture(Reader& reader, unsigned material, int* result
       };
       entry.texture.wrap_u = wrap(modes[0]);
       entry.texture.wrap_v = wrap(modes[1]);
-      if (entry.result == TEXTURE_UNREADABLE) ++reader.report->textures_unread;
+      reader.report->textures_unread = reader.pictures.unread;
       break;
     }
   }
@@ -475,10 +470,9 @@ int scene_to_mesh(const aiScene* scene, const char* path, const ImportOptions& o
   reader.report = &report;
   for (Reader::Recent& r : reader.recent) r.v = -1;
   reader.next_recent = 0;
-  const char* slash = std::strrchr(path, '/');
-  const int folder_length = slash == nullptr ? 0 : static_cast<int>(slash - path);
-  std::snprintf(reader.folder, sizeof reader.folder, "%.*s", folder_length, path);
+  texture_cache_open(reader.pictures, path);
   reader.linear_colours = ends_with_any_case(path, ".gltf") || ends_with_any_case(path, ".glb");
+  mesh.up = scene_up_axis(scene);
   if (!make_room(reader) || !reader.textures.resize(scene->mNumMaterials)) return LOAD_NO_MEMORY;
   for (unsigned m = 0; m < scene->mNumMeshes; ++m) {
     const int result = read_mesh(reader, *scene->mMeshes[m]);

@@ -70,8 +70,15 @@ bool build_wedges(const ImportMesh& mesh, Wedges& w) {
 
 // meshoptimizer's triangles toward the target, into `out`; their number of indices.
 size_t simplify_wedges(const Wedges& w, int64_t target, uint32_t* out) {
-  const size_t wanted = static_cast<size_t>(3 * target);
   const auto count = static_cast<size_t>(w.indices.count);
+  // meshoptimizer asserts that it is never asked for more triangles than it is given: a model
+  // whose points and lines hold the polygon count up can aim above its own triangles.
+  const size_t wanted =
+      static_cast<size_t>(3 * target) < count ? static_cast<size_t>(3 * target) : count;
+  if (wanted == count) {
+    std::memcpy(out, w.indices.data, count * sizeof *out);
+    return count;
+  }
   const auto vertices = static_cast<size_t>(w.vertex.count);
   size_t kept = count;
   for (float bound : ERROR_BOUNDS) {

@@ -1,12 +1,12 @@
 #pragma once
-// The seam between the portable platform code and a backend (sdl or headless).
+// The seam between the portable platform code and a backend (sdl, web or headless).
 // A backend translates: it shows the picture memory through the palette, turns its
 // window system's events into the plain input calls below, and says how time passes.
 // Everything that means something (queues, ranges, pacing, scripts, logs) is portable.
 
 #include <cstdint>
 
-#include "platform/platform_env.h"
+#include "platform/platform_config.h"
 
 struct Backend {
   const char* name;
@@ -22,16 +22,16 @@ struct Backend {
   // Waits up to timeout_ms for an event; false when waiting can never bring input.
   bool (*wait_event)(int timeout_ms);
   uint64_t (*now_ns)();  // monotonic time in nanoseconds
+  void (*retitle)();     // the window title's parts changed (display_window_title)
 };
 
 const Backend* backend_headless();
-const Backend* backend_sdl();
-// The backend in use: headless until platform_init picks another.
+// The backend that shows the picture: SDL's window, or the page's canvas in the web build.
+const Backend* backend_display();
+// The backend in use: headless until platform_start picks another.
 const Backend* backend_current();
 
-// The picture memory (64000 bytes) and the palette (768 components, 0..63).
-const uint8_t* display_video_memory();
-const uint8_t* display_palette();
+// display_video_memory() and display_palette() (display.h) are what a backend shows.
 // Changes whenever a palette entry is programmed, so a backend can cache its conversion.
 uint32_t display_palette_version();
 bool display_is_open();
@@ -43,10 +43,8 @@ void input_feed_extended(int scan);  // a key without a character: 0, then the s
 void input_feed_pointer_absolute(int x, int y);
 void input_feed_pointer_relative(int dx, int dy);
 void input_feed_buttons(uint16_t buttons);
+// Wheel notches turned: positive away from the user, negative towards.
+void input_feed_wheel(int notches);
 // A file dropped on the window. A path of INPUT_DROP_PATH_MAX bytes or more, and a drop
 // while INPUT_DROP_QUEUE wait, are left out with one line on standard error.
 void input_feed_drop(const char* path);
-
-// Saves the picture on screen as a numbered PNG screenshot and prints its path.
-void session_screenshot();
-const PlatformConfig& session_config();

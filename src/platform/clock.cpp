@@ -38,6 +38,10 @@ void set_tick_rate(int32_t rate) {
   tick_origin_ns = backend_current()->now_ns();
 }
 
+uint64_t clock_now_ns() {
+  return backend_current()->now_ns();
+}
+
 uint32_t clock_now() {
   return static_cast<uint32_t>(elapsed_since(origin_ns) / NS_PER_HUNDREDTH);
 }

@@ -12,4 +12,6 @@ extern volatile uint32_t tick_count;  // ticks counted since set_tick_rate (rate
 void set_tick_rate(int32_t rate);
 uint32_t ticks_now();
 uint32_t clock_now();
+// The backend's monotonic time in nanoseconds (virtual when headless).
+uint64_t clock_now_ns();
 void timer_restore();

@@ -1,6 +1,7 @@
 // The display front end: picture memory, palette, video mode and retrace, over the backend.
 #include "platform/display.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "platform/backend.h"
@@ -16,6 +17,19 @@ uint8_t* screen_rows[SCREEN_HEIGHT];
 uint8_t palette[768];
 uint32_t palette_version = 0;
 uint8_t video_mode = VIDEO_MODE_TEXT;
+char title_subject[512] = "";
+char title_activity[128] = "";
+
+// A text cut to fit, never inside a UTF-8 character (the title is UTF-8).
+void set_title_part(char* part, size_t size, const char* text) {
+  std::snprintf(part, size, "%s", text ? text : "");
+  size_t kept = std::strlen(part);
+  if (text && text[kept] != '\0') {  // cut: not inside the character that did not fit
+    while (kept > 0 && (static_cast<unsigned char>(text[kept]) & 0xC0) == 0x80) --kept;
+    part[kept] = '\0';
+  }
+  backend_current()->retitle();
+}
 }  // namespace
 
 Bitmap screen{SCREEN_WIDTH, SCREEN_HEIGHT, 8, 0, video_memory, screen_rows};
@@ -41,6 +55,7 @@ void display_reset() {
   std::memset(screen_rows, 0, sizeof screen_rows);
   screen.flags = 0;
   ++palette_version;
+  title_subject[0] = title_activity[0] = '\0';
 }
 
 uint8_t set_video_mode(uint8_t mode) {
@@ -90,4 +105,18 @@ void palette_set_entry(int entry, uint8_t red, uint8_t green, uint8_t blue) {
   p[1] = green & 63;
   p[2] = blue & 63;
   ++palette_version;
+}
+
+void display_set_title_subject(const char* text) {
+  set_title_part(title_subject, sizeof title_subject, text);
+}
+
+void display_set_title_activity(const char* text) {
+  set_title_part(title_activity, sizeof title_activity, text);
+}
+
+void display_window_title(char* out, size_t size, bool mouse_captured) {
+  const char* captured = mouse_captured ? " - mouse captured (Ctrl+F10 releases)" : "";
+  std::snprintf(out, size, "ZOLT%s%s%s%s%s", *title_subject ? " - " : "", title_subject,
+                *title_activity ? " - " : "", title_activity, captured);
 }

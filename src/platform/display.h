@@ -2,6 +2,7 @@
 // The 320x200 indexed-colour display: video mode, frame presentation, palette and
 // the vertical-retrace wait. Backed by an SDL window or by memory (headless).
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/bitmap.h"
@@ -27,3 +28,15 @@ uint8_t wait_vertical_retrace();
 void palette_write(const uint8_t* rgb, int first, int count);
 // Programs one palette entry (components 0..63).
 void palette_set_entry(int entry, uint8_t red, uint8_t green, uint8_t blue);
+// What the display shows: the picture memory (64000 indices, row after row) and the
+// palette (768 components, 0..63).
+const uint8_t* display_video_memory();
+const uint8_t* display_palette();
+
+// The window's title: "ZOLT", then what is shown (the object's name), what the layer above
+// says is going on (a GIF being recorded), and the mouse capture while the mouse is
+// captured, each after " - ". The setters take null or "" for none; a long text is cut.
+void display_set_title_subject(const char* text);
+void display_set_title_activity(const char* text);
+// The title as the window shows it.
+void display_window_title(char* out, size_t size, bool mouse_captured);

@@ -67,6 +67,14 @@ bool resolve(const char* name, char* path, size_t size) {
     return false;
   }
   for (size_t i = 0; i <= length; ++i) path[i] = name[i] == '\\' ? '/' : name[i];
+  path_match_case(path);
+  return true;
+}
+
+}  // namespace
+
+void path_match_case(char* path) {
+  const size_t length = std::strlen(path);
   for (size_t start = 0; start < length;) {
     size_t end = start;
     while (end < length && path[end] != '/') ++end;
@@ -80,10 +88,7 @@ bool resolve(const char* name, char* path, size_t size) {
     }
     start = end + 1;
   }
-  return true;
 }
-
-}  // namespace
 
 FILE* dos_fopen(const char* name, const char* mode) {
   char path[MAX_PATH_BYTES];

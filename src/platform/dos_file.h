@@ -7,6 +7,11 @@
 
 #include <cstdio>
 
+// Replaces, in place, each part of a path (folders separated by '/') that does not exist in
+// its letter case with a case-insensitive match in its folder, the first in byte order when
+// several differ only in case; a part with no match is kept as written. The path must be
+// shorter than PATH_MAX.
+void path_match_case(char* path);
 // Whether text ends with tail, letter case aside (as DOS compares names and extensions).
 bool ends_with_any_case(const char* text, const char* tail);
 // Opens a file by its DOS-style name; like fopen otherwise (errno set on failure).

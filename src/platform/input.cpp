@@ -7,7 +7,7 @@
 
 #include "platform/backend.h"
 #include "platform/internal.h"
-#include "platform/platform_env.h"
+#include "platform/platform_config.h"
 
 namespace {
 
@@ -27,6 +27,8 @@ struct MouseState {
   uint16_t buttons = 0;  // held now
   uint16_t pressed = 0;  // went down since the frame began
   uint16_t latched = 0;  // went down before the frame began: reported all frame long
+  int wheel = 0;         // notches turned since the frame began
+  int wheel_frame = 0;   // notches turned before it began: reported all frame long
   int x = 320, y = 100;
   int x_min = 0, y_min = 0, x_max = 639, y_max = 199;
 };
@@ -97,6 +99,8 @@ void input_set_mouse(uint16_t buttons, int x, int y) {
 void input_frame_begin() {
   mouse.latched = mouse.pressed;
   mouse.pressed = 0;
+  mouse.wheel_frame = mouse.wheel;
+  mouse.wheel = 0;
 }
 
 void input_feed_key(int code) {
@@ -119,6 +123,15 @@ void input_feed_pointer_relative(int dx, int dy) {
 
 void input_feed_buttons(uint16_t buttons) {
   if (!mouse.scripted) set_buttons(buttons);
+}
+
+void input_feed_wheel(int notches) {
+  if (!mouse.scripted) input_set_wheel(notches);
+}
+
+void input_set_wheel(int notches) {
+  constexpr int MOST = 1000;  // far more than a hand turns in a frame
+  mouse.wheel = clamp(mouse.wheel + clamp(notches, -MOST, MOST), -MOST, MOST);
 }
 
 void input_feed_drop(const char* path) {
@@ -161,6 +174,7 @@ int mouse_reset() {
   mouse.y = 100;
   mouse.shown = false;
   mouse.pressed = mouse.latched = 0;
+  mouse.wheel = mouse.wheel_frame = 0;
   return 0;
 }
 
@@ -181,6 +195,10 @@ void mouse_read(uint16_t* buttons, int16_t* x, int16_t* y) {
 
 uint16_t mouse_buttons() {
   return read_buttons();
+}
+
+int mouse_wheel() {
+  return mouse.driver ? mouse.wheel_frame : 0;
 }
 
 void mouse_set_range(int16_t x_min, int16_t y_min, int16_t x_max, int16_t y_max) {

@@ -22,6 +22,9 @@ void mouse_hide();
 // a mouse driver: no buttons at (0, 0).
 void mouse_read(uint16_t* buttons, int16_t* x, int16_t* y);  // any pointer may be null
 uint16_t mouse_buttons();                                    // the buttons of mouse_read
+// The wheel's notches that turned since the last frame began, reported all frame long:
+// positive turned away from the user (up), negative towards. Without a mouse driver: 0.
+int mouse_wheel();
 void mouse_set_range(int16_t x_min, int16_t y_min, int16_t x_max, int16_t y_max);
 int key_available();  // nonzero when a key is waiting
 int key_read();       // the next key code; waits when none is waiting

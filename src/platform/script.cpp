@@ -7,8 +7,8 @@
 
 #include "platform/dos_file.h"
 #include "platform/input.h"
-#include "platform/internal.h"
 #include "platform/mem.h"
+#include "platform/whole_number.h"
 
 namespace {
 
@@ -67,6 +67,17 @@ int parse_key(const char* word, ScriptEvent* e, const char** reason) {
   return 1;
 }
 
+// A signed count of wheel notches: an optional '-', then digits.
+int parse_wheel(const char* word, ScriptEvent* e, const char** reason) {
+  const bool negative = word[0] == '-';
+  uint32_t notches = 0;
+  if (!decimal(word + negative, 100, &notches)) return *reason = "NOTCHES must be -100 to 100", -1;
+  e->kind = ScriptKind::WHEEL;
+  e->notches =
+      static_cast<int16_t>(negative ? -static_cast<int>(notches) : static_cast<int>(notches));
+  return 1;
+}
+
 // The path of a drop line: everything after the word "drop" at w1 (an offset into the
 // line), less the blanks around it.
 static_assert(INPUT_DROP_PATH_MAX == 4096, "the refusal below names the longest path");
@@ -96,7 +107,8 @@ int script_parse_line(const char* line, ScriptEvent* event, const char** reason)
   ScriptEvent e;
   uint32_t frame = 0;
   const char* form =
-      "expected \"FRAME mouse BUTTONS X Y\", \"FRAME key CODE\" or \"FRAME drop PATH\"";
+      "expected \"FRAME mouse BUTTONS X Y\", \"FRAME key CODE\", \"FRAME wheel NOTCHES\" or "
+      "\"FRAME drop PATH\"";
   if (n < 2) return *reason = form, -1;
   if (!decimal(w[0], UINT32_MAX, &frame)) return *reason = "FRAME must be a whole number", -1;
   e.frame = frame;
@@ -105,6 +117,8 @@ int script_parse_line(const char* line, ScriptEvent* event, const char** reason)
     r = parse_mouse(w, &e, reason);
   else if (!std::strcmp(w[1], "key") && n == 3)
     r = parse_key(w[2], &e, reason);
+  else if (!std::strcmp(w[1], "wheel") && n == 3)
+    r = parse_wheel(w[2], &e, reason);
   else if (!std::strcmp(w[1], "drop"))
     r = parse_drop(line, static_cast<size_t>(w[1] - text), &e, reason);
   else

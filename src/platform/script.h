@@ -2,6 +2,7 @@
 // Scripted input (ZOLT_INPUT): one event a line, applied at the start of its frame.
 //   FRAME mouse BUTTONS X Y   buttons 0..255, x 0..639, y 0..199, held from that frame on
 //   FRAME key CODE            a decimal code 0..255, or a single character
+//   FRAME wheel NOTCHES       the mouse wheel turned, -100..100: up (away) when positive
 //   FRAME drop PATH           a file dropped on the window: the rest of the line, blanks
 //                             inside it kept, up to INPUT_DROP_PATH_MAX - 1 bytes
 // Blank lines and lines starting with '#' are ignored. Frame numbers may not go down.
@@ -9,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-enum class ScriptKind : uint8_t { MOUSE, KEY, DROP };
+enum class ScriptKind : uint8_t { MOUSE, KEY, DROP, WHEEL };
 
 struct ScriptEvent {
   uint32_t frame = 0;
@@ -18,6 +19,7 @@ struct ScriptEvent {
   int16_t x = 0;
   int16_t y = 0;
   uint8_t code = 0;
+  int16_t notches = 0;     // wheel
   size_t path_at = 0;      // drop: where the path starts in the line read
   size_t path_length = 0;  // drop: its length in bytes
   char* path = nullptr;    // drop, in a loaded script: its own copy of the path

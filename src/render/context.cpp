@@ -101,6 +101,7 @@ RenderSplit render_split = RENDER_SPLIT_DEFAULT;
 
 int render_default_threads() {
   const int cores = thread_pool_cores();
+  if (cores == 0) return 1;  // unknown
   return cores < 8 ? cores : 8;
 }
 

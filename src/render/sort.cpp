@@ -135,8 +135,8 @@ constexpr int32_t MAX_WAITING = 256;
 
 struct ThreadedSort {
   uint64_t* keys;
-  int32_t hand_on_min;  // smaller parts are sorted by the thread that holds them
-  std::atomic_flag lock = ATOMIC_FLAG_INIT;
+  int32_t hand_on_min;    // smaller parts are sorted by the thread that holds them
+  std::atomic_flag lock;  // clear from the start (C++20)
   Part waiting[MAX_WAITING];
   int32_t waiting_count;
   std::atomic<int32_t> unsorted;  // parts waiting or in a thread's hands

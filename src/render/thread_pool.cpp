@@ -148,11 +148,6 @@ void publish(bool closed) {
 
 }  // namespace
 
-int thread_pool_cores() {
-  const unsigned cores = std::thread::hardware_concurrency();
-  return cores == 0 ? 1 : static_cast<int>(cores);  // 0: unknown
-}
-
 int thread_pool_start(int count) {
   thread_pool_stop();
   if (count < 1) count = 1;
@@ -201,6 +196,10 @@ void thread_pool_wait(int round) {
 
 int thread_pool_size() {
   return pool.size;
+}
+
+int thread_pool_cores() {
+  return static_cast<int>(std::thread::hardware_concurrency());
 }
 
 void thread_pool_run(PoolItem item, void* data, int32_t count) {

@@ -6,8 +6,8 @@
 // Running a job allocates nothing and creates no thread; between jobs the workers poll
 // briefly, then sleep until the next job.
 //
-// thread_pool.cpp is the renderer's only file that needs threads: a build without them
-// (the web build) gives these calls with a pool of the calling thread alone.
+// thread_pool.cpp is the renderer's only file that needs threads: the one-thread build (the
+// page) gives these calls with thread_pool_single.cpp, a pool of the calling thread alone.
 
 #include <cstdint>
 
@@ -17,8 +17,6 @@ constexpr int MAX_RENDER_THREADS = 64;
 // it; `worker` (0 for the calling thread) tells a thread's own scratch storage apart.
 using PoolItem = void (*)(void* data, int32_t index, int worker);
 
-// The number of cores the system reports, at least 1.
-int thread_pool_cores();
 // Stops the workers of the pool running now and starts count - 1 new ones (count 1 to
 // MAX_RENDER_THREADS). 0 on success; -1 when the system gives no more threads, and the
 // pool is then one thread.
@@ -27,6 +25,8 @@ int thread_pool_start(int count);
 void thread_pool_stop();
 // Threads that share each job, the calling one included; 1 when no pool runs.
 int thread_pool_size();
+// The cores the system says it has; 0 when it does not say.
+int thread_pool_cores();
 // Runs item(data, i, worker) for i = 0 .. count - 1, the items in any order and on any
 // threads, and returns when all of them are done.
 void thread_pool_run(PoolItem item, void* data, int32_t count);

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/app.h"
-#include "platform/data_path.h"
+#include "desktop/data_path.h"
 #include "platform/dos_file.h"
 #include "platform/headless/headless.h"
 #include "platform/mem.h"

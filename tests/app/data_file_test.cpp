@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <string>
 
+#include "desktop/data_path.h"
 #include "gfx2d/archive.h"
-#include "platform/data_path.h"
 #include "support/scratch_dir.h"
 
 namespace fs = std::filesystem;

@@ -146,10 +146,11 @@ TEST_F(OptionsRun, FilesOnTheCommandLine) {
   EXPECT_EQ(count_lines(die), 20);
   EXPECT_NE(die.substr(0, 20), file("default.log").substr(0, 20)) << "the die, not the torus";
   EXPECT_EQ(die.find(" demo=2"), std::string::npos) << die.substr(0, 200);
-  // A file that cannot be read shows its message box; the default object stands in.
+  // A file that cannot be read shows its message box; the default object stands in, and
+  // the run ends with status 3.
   ViewerRun missing =
       run_viewer(dir_, {"ZOLT_FRAMES=20", "ZOLT_FRAMELOG=missing.log"}, "geo/NOTHERE.GEO");
-  ASSERT_EQ(missing.exit_status, 0) << missing.output;
+  ASSERT_EQ(missing.exit_status, 3) << missing.output;
   EXPECT_EQ(frames_only(file("missing.log")), file("default.log"));
 }
 

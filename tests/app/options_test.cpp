@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "desktop/settings.h"
 #include "platform/mem.h"
-#include "platform/settings.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -38,7 +38,7 @@ Parse parse(std::vector<std::string> args) {
   return p;
 }
 
-std::string describe(const PlatformConfig& c) {
+std::string describe(const DesktopConfig& c) {
   auto text = [](const char* t) { return std::string(t ? t : "-"); };
   return std::to_string(static_cast<int>(c.video)) + " " + std::to_string(c.scale) + " " +
          std::to_string(static_cast<int>(c.filter)) + " " + std::to_string(c.fullscreen) + " " +
@@ -53,17 +53,17 @@ std::string describe(const PlatformConfig& c) {
 std::string by_option(const std::vector<std::string>& args) {
   Parse p = parse(args);
   EXPECT_EQ(p.status, OPTIONS_RUN) << p.message;
-  PlatformConfig c;
+  DesktopConfig c;
   options_apply(p.options, &c);
   std::string described = describe(c);  // while the options still hold the texts
   options_free(&p.options);
   return described;
 }
-PlatformConfig by_variable(const char* name, const char* value) {
+DesktopConfig by_variable(const char* name, const char* value) {
   fake_env = {{name, value}};
-  PlatformConfig c;
+  DesktopConfig c;
   char message[256];
-  EXPECT_EQ(platform_env_parse(&c, fake_lookup, message, sizeof message), 0) << message;
+  EXPECT_EQ(desktop_env_parse(&c, fake_lookup, message, sizeof message), 0) << message;
   return c;
 }
 
@@ -96,7 +96,7 @@ TEST(Options, EachOptionIsItsVariable) {
     const std::string option = by_option(c.args);
     EXPECT_EQ(option, describe(by_variable(c.variable, c.value)));
     if (c.args[0] != "--window") {  // the one that gives the default
-      EXPECT_NE(option, describe(PlatformConfig{})) << "the case must change something";
+      EXPECT_NE(option, describe(DesktopConfig{})) << "the case must change something";
     }
   }
 }
@@ -231,11 +231,11 @@ TEST(Options, OptionBeatsVariableBeatsFileBeatsDefault) {
   write_file("zolt.conf",
              "[display]\nscale = 2\nfilter = linear\nfps = 30\nfullscreen = true\n"
              "[window]\nwidth = 1000\nheight = 700\n");
-  PlatformConfig c;
+  DesktopConfig c;
   char message[256];
   ASSERT_EQ(settings_load("zolt.conf", &c, message, sizeof message), 0) << message;
   fake_env = {{"ZOLT_FILTER", "nearest"}, {"ZOLT_FPS", "50"}};
-  ASSERT_EQ(platform_env_parse(&c, fake_lookup, message, sizeof message), 0);
+  ASSERT_EQ(desktop_env_parse(&c, fake_lookup, message, sizeof message), 0);
   Parse p = parse({"--fps", "60", "--window"});
   options_apply(p.options, &c);
   options_free(&p.options);

@@ -148,4 +148,85 @@ TEST(Viewer, DroppedFilesOpenAsIfChosenFromOpen) {
   fs::remove_all(dir);
 }
 
+// The keys a model viewer has: Right and Left step through the Open menu (round from the
+// last entry to the first), Enter puts the view back to the first view, the wheel moves the
+// camera within the left button's distances; a typed 'M' (the Right arrow's scan code
+// without its 0) does nothing.
+TEST(Viewer, ArrowsEnterAndTheWheelAsInOtherModelViewers) {
+  const std::string dir = copy_run_dir("keys");
+  std::ofstream(dir + "/keys.input") << "0 mouse 0 320 100\n"
+                                     << "5 key 0\n5 key 77\n"    // Right: VALLEY.GEO
+                                     << "10 key 0\n10 key 75\n"  // Left: back to the torus
+                                     << "15 key 0\n15 key 75\n"  // Left again: STAR.GEO
+                                     << "20 mouse 0 600 150\n"   // off the centre: it turns
+                                     << "30 key 13\n"            // Enter
+                                     << "31 key M\n"
+                                     << "40 wheel 2\n45 wheel -100\n50 wheel 100\n";
+  ViewerRun keys = run_viewer(
+      dir, {"ZOLT_FRAMES=52", "ZOLT_FRAMELOG=keys.log", "ZOLT_INPUT=" + dir + "/keys.input"},
+      "--no-demo");
+  ASSERT_EQ(keys.exit_status, 0) << keys.output;
+  const std::string log = read_file(dir + "/keys.log");
+  auto first_distance = [&](const std::string& object) {
+    const std::string name = "first_" + object.substr(4, 4) + ".log";
+    EXPECT_EQ(run_viewer(dir, {"ZOLT_FRAMES=1", "ZOLT_FRAMELOG=" + name}, object).exit_status, 0);
+    return field(log_line(read_file(dir + "/" + name), 0), "cam_z=");
+  };
+  const std::string torus = field(log_line(log, 0), "cam_z=");
+  EXPECT_EQ(field(log_line(log, 5), "cam_z="), torus) << "the 0 comes first, alone";
+  EXPECT_EQ(field(log_line(log, 6), "cam_z="), first_distance("geo/VALLEY.GEO"));
+  EXPECT_EQ(field(log_line(log, 11), "cam_z="), torus);
+  const std::string star = first_distance("geo/STAR.GEO");
+  EXPECT_EQ(field(log_line(log, 16), "cam_z="), star);
+  EXPECT_NE(field(log_line(log, 29), "yaw="), "0");
+  for (int frame : {30, 32}) {
+    SCOPED_TRACE(frame);
+    EXPECT_EQ(field(log_line(log, frame), "yaw="),
+              frame == 30 ? "0" : field(log_line(log, frame), "yaw="));
+    EXPECT_EQ(field(log_line(log, frame), "cam_z="), star) << "the first view, and 'M' is no arrow";
+  }
+  EXPECT_EQ(field(log_line(log, 30), "pitch="), "0");
+  const long before = std::stol(field(log_line(log, 39), "cam_z="));
+  EXPECT_LT(std::stol(field(log_line(log, 40), "cam_z=")), before);
+  EXPECT_GT(std::stol(field(log_line(log, 45), "cam_z=")), before);
+  EXPECT_EQ(field(log_line(log, 50), "cam_z="), "128") << "no nearer than the left button";
+  fs::remove_all(dir);
+}
+
+// A file named on the command line that cannot be opened shows its message box and the run
+// goes on with the default object, but ends with exit status 3, so that scripts can tell.
+TEST(Viewer, AFileThatCannotBeOpenedEndsTheRunWithStatusThree) {
+  const struct {
+    std::string files;
+    int status;
+  } cases[] = {
+      {"geo/DIE.GEO", 0},
+      {"geo/NOTHERE.GEO", 3},
+      {"geo/DIE.GEO no/such/model.obj", 3},  // listed after the start object: left out
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.files);
+    ViewerRun run = run_viewer(ZOLT_RUN_DIR, {"ZOLT_FRAMES=5"}, c.files);
+    EXPECT_EQ(run.exit_status, c.status) << run.output;
+    EXPECT_TRUE(ends_with(run.output, CONSOLE_TAIL)) << run.output;
+  }
+}
+
+// The About picture is checked as it always was, but a changed one says why on standard
+// error and ends the run with status 1.
+TEST(Viewer, AChangedAboutPictureSaysSoAndExitsWithOne) {
+  const std::string dir = copy_run_dir("about");
+  const ViewerRun extract = run_command("cd '" + dir +
+                                        "' && '" ZOLT_BINARY_DIR
+                                        "/bin/zolt-qav' extract zolt.qav pointer.pcx && mv "
+                                        "pointer.pcx about.pcx");  // a loose file comes first
+  ASSERT_EQ(extract.exit_status, 0) << extract.output;
+  ViewerRun run = run_viewer(dir, {"ZOLT_FRAMES=5"});
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.output,
+            "zolt: about.pcx is not the About picture ZOLT comes with: it is checked, and a "
+            "changed one stops the viewer (put the original back, or reinstall ZOLT)\n");
+  fs::remove_all(dir);
+}
+
 }  // namespace

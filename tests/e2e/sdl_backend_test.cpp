@@ -34,8 +34,9 @@ class SdlBackend : public ::testing::Test {
     x = new Xvfb(dir);
     ASSERT_FALSE(x->display().empty());
     setenv("DISPLAY", x->display().c_str(), 1);
-    setenv("ZOLT_VIDEO", "sdl", 1);
-    ASSERT_EQ(platform_init(), 0);
+    PlatformConfig config;
+    config.video = VideoBackend::SDL;
+    ASSERT_EQ(platform_start(config), 0);
     set_video_mode(VIDEO_MODE_320X200);
     ASSERT_TRUE(x->xdotool("search --sync --name '^ZOLT'"));
     ASSERT_TRUE(x->xdotool("mousemove 480 360"));  // keys go to the window under the pointer
@@ -91,6 +92,28 @@ TEST_F(SdlBackend, DroppedFilesReachTheQueue) {
   ASSERT_TRUE(input_take_drop(path, sizeof path));
   EXPECT_STREQ(path, "/tmp/my models/a.obj");
   EXPECT_FALSE(input_take_drop(path, sizeof path));
+}
+
+// The wheel's notches (X buttons 4 up and 5 down) reach the next frame.
+TEST_F(SdlBackend, WheelNotchesReachTheNextFrame) {
+  ASSERT_TRUE(x->xdotool("click 4 click 4 click 4 click 5"));
+  int wheel = 0;
+  for (int i = 0; i < 40; ++i) {  // however the notches fall into frames
+    pause_ms(20);
+    platform_frame_begin();
+    wheel += mouse_wheel();
+  }
+  EXPECT_EQ(wheel, 2) << "three up, one down";
+}
+
+// The title names what is shown and what is going on, in that order.
+TEST_F(SdlBackend, TheTitleIsMadeOfItsParts) {
+  display_set_title_subject("TEAPOT~1.OBJ (teapot model.obj)");
+  display_set_title_activity("recording GIF (Shift+F12 stops)");
+  EXPECT_TRUE(x->xdotool(
+      "search --sync --name '^ZOLT - TEAPOT~1.OBJ \\(teapot model.obj\\) - recording GIF'"));
+  display_set_title_activity(nullptr);
+  EXPECT_TRUE(x->xdotool("search --sync --name '^ZOLT - TEAPOT~1.OBJ \\(teapot model.obj\\)$'"));
 }
 
 TEST_F(SdlBackend, APaletteChangeShowsByTheNextRetraceWait) {

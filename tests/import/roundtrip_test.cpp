@@ -102,9 +102,9 @@ TEST(ImportRoundTrip, ToolRefusesWhatTheImportRefuses) {
   } cases[] = {
       {"empty.obj OUT.GEO", 1, "zolt-import: Cannot read \"empty.obj\": empty file"},
       {"missing.obj OUT.GEO", 1, "zolt-import: Cannot open \"missing.obj\".\nDOS ERROR #2."},
-      {DATA + "cube.obj OUT.TXT", 2, "the output name must end in .GEO or .GEM"},
-      {DATA + "cube.obj OUT.GEO --colour 16", 2, "--colour takes a GEO colour from 1 to 15"},
-      {DATA + "cube.obj OUT.GEO --fast", 2, "usage: zolt-import"},
+      {DATA + "cube.obj OUT.TXT", 2, "OUT: expected a name ending in .GEO or .GEM"},
+      {DATA + "cube.obj OUT.GEO --colour 16", 2, "--colour: expected a GEO colour from 1 to 15"},
+      {DATA + "cube.obj OUT.GEO --fast", 2, "zolt-import: unknown option --fast"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(run_import(c.args), c.status) << c.args;

@@ -8,17 +8,8 @@ namespace {
 
 class ClockTest : public PlatformTest {
  protected:
-  Bitmap frame_bitmap() {
-    static uint8_t pixels[64000];
-    Bitmap b;
-    b.width = 320;
-    b.height = 200;
-    b.bits_per_pixel = 8;
-    b.pixels = pixels;
-    return b;
-  }
   void present(int n) {
-    Bitmap b = frame_bitmap();
+    Bitmap b = frame();
     for (int i = 0; i < n; ++i) present_frame(b);
   }
   void retrace(int n) {
@@ -28,18 +19,20 @@ class ClockTest : public PlatformTest {
 
 TEST_F(ClockTest, PresentsAndRetracesAdvanceTheVirtualClock) {
   struct Case {
-    const char* fps;
+    int fps;
     int presents, retraces;
     uint32_t hundredths;
   } cases[] = {
-      {"70", 7, 0, 10},    {"70", 70, 0, 100},      {"70", 1, 0, 1},  // 1/70 s is 1.43 hundredths
-      {"70", 0, 350, 500},                                            // the message box's wait
-      {"35", 7, 0, 20},    {"0", 70, 0, 100},  // unpaced keeps 1/70 s per frame
-      {"60", 6, 7, 20},    {"1000", 1000, 70, 200},
+      {70, 7, 0, 10},    {70, 70, 0, 100},      {70, 1, 0, 1},  // 1/70 s is 1.43 hundredths
+      {70, 0, 350, 500},                                        // the message box's wait
+      {35, 7, 0, 20},    {0, 70, 0, 100},                       // unpaced keeps 1/70 s per frame
+      {60, 6, 7, 20},    {1000, 1000, 70, 200},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "fps " << c.fps << " presents " << c.presents);
-    ASSERT_EQ(init_with({{"ZOLT_FPS", c.fps}}), 0);
+    PlatformConfig config;
+    config.fps = c.fps;
+    ASSERT_EQ(start(config), 0);
     EXPECT_EQ(clock_now(), 0u);
     present(c.presents);
     retrace(c.retraces);
@@ -88,7 +81,7 @@ namespace {
 TEST_F(ClockTest, StartingTheRunKeepsTheRateAndCountsFromThere) {
   set_tick_rate(100);
   headless_advance_clock(500);
-  ASSERT_EQ(init_with({}), 0);
+  ASSERT_EQ(start(), 0);
   EXPECT_EQ(tick_rate, 100);
   EXPECT_EQ(ticks_now(), 0u);
   present(70);

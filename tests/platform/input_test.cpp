@@ -55,7 +55,11 @@ TEST_F(InputTest, ResetCentresAndNarrowingTheRangeMovesThePointer) {
 TEST_F(InputTest, NoMouseDriverWithMouseZero) {
   TempFolder dir;
   std::ofstream(dir / "in.txt") << "0 mouse 2 500 150\n";
-  ASSERT_EQ(init_with({{"ZOLT_MOUSE", "0"}, {"ZOLT_INPUT", (dir / "in.txt").c_str()}}), 0);
+  const std::string script = dir / "in.txt";
+  PlatformConfig config;
+  config.mouse = false;
+  config.input = script.c_str();
+  ASSERT_EQ(start(config), 0);
   EXPECT_EQ(mouse_reset(), -1);
   platform_frame_begin();
   input_feed_buttons(MOUSE_LEFT);
@@ -68,8 +72,7 @@ TEST_F(InputTest, NoMouseDriverWithMouseZero) {
   EXPECT_EQ(y, 0);
   EXPECT_EQ(mouse_buttons(), 0);
   platform_shutdown();
-  unsetenv("ZOLT_INPUT");
-  ASSERT_EQ(init_with({{"ZOLT_MOUSE", "1"}}), 0);
+  ASSERT_EQ(start(), 0);
   EXPECT_EQ(mouse_reset(), 0);
   headless_set_mouse(MOUSE_RIGHT, 500, 150);
   mouse_read(&b, &x, &y);
@@ -109,6 +112,37 @@ TEST_F(InputTest, ClicksBetweenFramesCountOnceInEveryReadingOfTheirFrame) {
       EXPECT_EQ(mouse_buttons(), f.want);
       for (uint16_t b : f.later) input_feed_buttons(b);
     }
+  }
+}
+
+// The wheel's notches add up between frames and are reported all the next frame; a script
+// turns it in place of the window, and without a driver it says nothing.
+TEST_F(InputTest, WheelNotchesCountForTheNextFrame) {
+  ASSERT_EQ(mouse_reset(), 0);
+  input_feed_wheel(2);
+  input_feed_wheel(-1);
+  EXPECT_EQ(mouse_wheel(), 0);  // not before its frame
+  platform_frame_begin();
+  EXPECT_EQ(mouse_wheel(), 1);
+  EXPECT_EQ(mouse_wheel(), 1);
+  platform_frame_begin();
+  EXPECT_EQ(mouse_wheel(), 0);
+  TempFolder dir;
+  std::ofstream(dir / "in.txt") << "1 wheel -3\n";
+  const std::string script = dir / "in.txt";
+  for (bool driver : {true, false}) {
+    SCOPED_TRACE(driver);
+    PlatformConfig config;
+    config.input = script.c_str();
+    config.mouse = driver;
+    ASSERT_EQ(start(config), 0);
+    mouse_reset();
+    input_feed_wheel(5);  // the window's, while the script drives the mouse
+    platform_frame_begin();
+    EXPECT_EQ(mouse_wheel(), 0);
+    platform_frame_begin();
+    EXPECT_EQ(mouse_wheel(), driver ? -3 : 0);
+    platform_shutdown();
   }
 }
 

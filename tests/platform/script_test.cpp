@@ -18,6 +18,7 @@ TEST(ScriptLine, ValidLines) {
     uint16_t buttons = 0;
     int16_t x = 0, y = 0;
     uint8_t code = 0;
+    int16_t notches = 0;
   } cases[] = {
       {"0 mouse 1 639 199", 1, 0, ScriptKind::MOUSE, 1, 639, 199, 0},
       {"  12\tmouse 3 0 0  ", 1, 12, ScriptKind::MOUSE, 3, 0, 0, 0},
@@ -27,6 +28,9 @@ TEST(ScriptLine, ValidLines) {
       {"5 key 7", 1, 5, ScriptKind::KEY, 0, 0, 0, 7},  // all digits: a decimal code
       {"5 key #", 1, 5, ScriptKind::KEY, 0, 0, 0, '#'},
       {"6 key 255\r", 1, 6, ScriptKind::KEY, 0, 0, 0, 255},
+      {"7 wheel 3", 1, 7, ScriptKind::WHEEL, 0, 0, 0, 0, 3},
+      {"7 wheel -100", 1, 7, ScriptKind::WHEEL, 0, 0, 0, 0, -100},
+      {"7 wheel 0", 1, 7, ScriptKind::WHEEL, 0, 0, 0, 0, 0},
       {"", 0},
       {"   \t", 0},
       {"# 0 key 27", 0},
@@ -44,6 +48,8 @@ TEST(ScriptLine, ValidLines) {
       EXPECT_EQ(e.buttons, c.buttons);
       EXPECT_EQ(e.x, c.x);
       EXPECT_EQ(e.y, c.y);
+    } else if (c.kind == ScriptKind::WHEEL) {
+      EXPECT_EQ(e.notches, c.notches);
     } else {
       EXPECT_EQ(e.code, c.code);
     }
@@ -62,6 +68,9 @@ TEST(ScriptLine, MalformedLinesAreRefusedWithAReason) {
       "5 key 1 2",       "5 Key 27",
       "5 click 1 2 3",   "99999999999 key 1",
       "5 key 2a",        "0 key 1 1 1 1 1 1 1 1 1 1 1 1 1 1",
+      "5 wheel",         "5 wheel 101",
+      "5 wheel -101",    "5 wheel +1",
+      "5 wheel -",       "5 wheel 1 2",
   };
   for (const char* line : lines) {
     ScriptEvent e;

@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
+#include "platform/bitmap.h"
 #include "platform/headless/headless.h"
 #include "platform/session.h"
 
@@ -42,9 +44,20 @@ class PlatformTest : public ::testing::Test {
     clear_zolt_environment();
     headless_reset();
   }
-  // platform_init with the given variables set on top of the clean environment.
-  int init_with(std::initializer_list<std::pair<const char*, const char*>> vars) {
-    for (auto& [name, value] : vars) setenv(name, value, 1);
-    return platform_init();
+  uint8_t pixels[64000] = {};
+  // A 320x200 picture of pixels, for present_frame.
+  Bitmap frame() {
+    Bitmap b;
+    b.width = 320;
+    b.height = 200;
+    b.bits_per_pixel = 8;
+    b.pixels = pixels;
+    return b;
+  }
+  static void write_text(const std::string& path, const char* text) { std::ofstream(path) << text; }
+  // platform_start with the given settings, headless.
+  static int start(PlatformConfig config = {}) {
+    config.video = VideoBackend::HEADLESS;
+    return platform_start(config);
   }
 };

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
-#include <sys/wait.h>
 
 #include <fstream>
 #include <sstream>
@@ -14,27 +13,14 @@
 #include "pcx_write.h"
 #include "platform/mem.h"
 #include "support/scratch_dir.h"
+#include "support/tool_run.h"
 #include "system_palette.h"
 
 namespace {
 
-const std::string BIN = std::string(ZOLT_BINARY_DIR) + "/bin/";
-
-struct ToolRun {
-  int status;
-  std::string out, err;
-};
-
 // Runs a tool in the current folder and collects what it printed.
 ToolRun run(const std::string& command) {
-  const int raw = std::system((BIN + command + " >out.txt 2>err.txt").c_str());
-  auto slurp = [](const char* name) {
-    std::ifstream in(name);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  };
-  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp("out.txt"), slurp("err.txt")};
+  return run_tool(command);
 }
 
 TEST(ZoltQav, AddListExtract) {
@@ -55,7 +41,7 @@ TEST(ZoltQav, AddListExtract) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(read_file("TWO.BIN"), read_file("../TWO.BIN"));
   EXPECT_FALSE(file_exists("one.txt"));
-  r = run("zolt-qav extract ../new.qav");
+  r = run("zolt-qav extract --force ../new.qav");  // TWO.BIN is there already
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(read_file("one.txt"), read_file("../one.txt"));
 }
@@ -71,28 +57,32 @@ TEST(ZoltQav, RefusalsAreClearAndChangeNothing) {
   std::filesystem::create_directory("sub");
   write_file("sub/C.TXT", "C");
   const struct {
-    std::string command, message;
+    std::string command;
+    int status;
+    std::string message;
   } cases[] = {
-      {"zolt-qav", "usage: zolt-qav list ARCHIVE"},
-      {"zolt-qav list", "usage:"},
-      {"zolt-qav frobnicate arch.qav", "usage:"},
-      {"zolt-qav list missing.qav", "zolt-qav: cannot open missing.qav"},
-      {"zolt-qav list bad.qav", "zolt-qav: bad.qav is damaged"},
-      {"zolt-qav add arch.qav a.txt", "zolt-qav: arch.qav already holds a.txt"},
-      {"zolt-qav add arch.qav long_name_of_file.txt", "member names are 1 to 12 characters"},
-      {"zolt-qav add arch.qav nothere.txt", "zolt-qav: cannot open nothere.txt"},
-      {"zolt-qav add arch.qav c.txt sub/C.TXT", "zolt-qav: C.TXT is named twice"},
-      {"zolt-qav extract arch.qav b.txt", "zolt-qav: arch.qav has no member b.txt"},
-      {"zolt-qav remove arch.qav", "usage:"},
-      {"zolt-qav remove arch.qav a.txt b.txt", "zolt-qav: arch.qav has no member b.txt"},
-      {"zolt-qav replace arch.qav a.txt", "usage:"},
-      {"zolt-qav replace arch.qav b.txt c.txt", "zolt-qav: arch.qav has no member b.txt"},
-      {"zolt-qav replace arch.qav a.txt nothere.txt", "zolt-qav: cannot open nothere.txt"},
-      {"zolt-qav remove missing.qav a.txt", "zolt-qav: cannot open missing.qav"},
+      {"zolt-qav", 2, "zolt-qav: a command is required: list, add, remove, replace or extract"},
+      {"zolt-qav list", 2, "zolt-qav: ARCHIVE is required (see zolt-qav list --help)"},
+      {"zolt-qav frobnicate arch.qav", 2, "zolt-qav: unknown command frobnicate"},
+      {"zolt-qav list missing.qav", 1, "zolt-qav: cannot open missing.qav"},
+      {"zolt-qav list bad.qav", 1, "zolt-qav: bad.qav is damaged"},
+      {"zolt-qav add arch.qav a.txt", 1, "zolt-qav: arch.qav already holds a.txt"},
+      {"zolt-qav add arch.qav long_name_of_file.txt", 1, "member names are 1 to 12 characters"},
+      {"zolt-qav add arch.qav nothere.txt", 1, "zolt-qav: cannot open nothere.txt"},
+      {"zolt-qav add arch.qav c.txt sub/C.TXT", 1, "zolt-qav: C.TXT is named twice"},
+      {"zolt-qav extract arch.qav b.txt", 1, "zolt-qav: arch.qav has no member b.txt"},
+      {"zolt-qav extract arch.qav a.txt", 1,
+       "zolt-qav: refusing to overwrite a.txt: it is there already (--force replaces it)"},
+      {"zolt-qav remove arch.qav", 2, "zolt-qav: MEMBER is required"},
+      {"zolt-qav remove arch.qav a.txt b.txt", 1, "zolt-qav: arch.qav has no member b.txt"},
+      {"zolt-qav replace arch.qav a.txt", 2, "zolt-qav: FILE is required"},
+      {"zolt-qav replace arch.qav b.txt c.txt", 1, "zolt-qav: arch.qav has no member b.txt"},
+      {"zolt-qav replace arch.qav a.txt nothere.txt", 1, "zolt-qav: cannot open nothere.txt"},
+      {"zolt-qav remove missing.qav a.txt", 1, "zolt-qav: cannot open missing.qav"},
   };
   for (const auto& c : cases) {
     const ToolRun r = run(c.command);
-    EXPECT_EQ(r.status, 1) << c.command;
+    EXPECT_EQ(r.status, c.status) << c.command;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << c.command << ": " << r.err;
   }
   EXPECT_EQ(read_file("arch.qav"), before);
@@ -101,8 +91,59 @@ TEST(ZoltQav, RefusalsAreClearAndChangeNothing) {
   int files = 0;
   for (const auto& entry : std::filesystem::directory_iterator("."))
     files += entry.is_regular_file();
-  EXPECT_EQ(files, 7);  // the five made above, out.txt and err.txt
-  EXPECT_EQ(run("zolt-qav --help").status, 0);
+  EXPECT_EQ(files, 7);  // the five made above and what the tool printed
+  EXPECT_EQ(read_file("a.txt"), std::vector<uint8_t>{'a'});
+}
+
+// Extract leaves a file that is there alone, and refuses before it writes any member;
+// --force replaces it, and a link in the way is replaced rather than written through.
+TEST(ZoltQav, ExtractRefusesToOverwriteUnlessForced) {
+  ScratchDir dir;
+  auto text = [](const std::string& name) {
+    const std::vector<uint8_t> bytes = read_file(name);
+    return std::string(bytes.begin(), bytes.end());
+  };
+  write_file("A.TXT", "new a");
+  write_file("B.TXT", "new b");
+  ASSERT_EQ(run("zolt-qav add arch.qav A.TXT B.TXT").status, 0);
+  std::filesystem::create_directory("x");
+  std::filesystem::current_path("x");
+  write_file("B.TXT", "mine");
+  write_file("elsewhere.txt", "keep me");
+  std::filesystem::create_symlink("elsewhere.txt", "A.TXT");
+  ToolRun r = run("zolt-qav extract ../arch.qav");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "zolt-qav: refusing to overwrite A.TXT: it is there already (--force replaces it)\n");
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(text("B.TXT"), "mine");
+  r = run("zolt-qav extract --force ../arch.qav");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(text("B.TXT"), "new b");
+  EXPECT_FALSE(std::filesystem::is_symlink("A.TXT"));
+  EXPECT_EQ(text("A.TXT"), "new a");
+  EXPECT_EQ(text("elsewhere.txt"), "keep me");
+}
+
+// Every command changes the archive a link points to and keeps the link, as add always did.
+TEST(ZoltQav, ALinkedArchiveIsChangedWhereItPoints) {
+  ScratchDir dir;
+  write_file("A.PCX", std::string(300, 'a'));
+  write_file("B.PCX", std::string(200, 'b'));
+  write_file("new.pcx", std::string(50, 'n'));
+  std::filesystem::create_directory("real");
+  ASSERT_EQ(run("zolt-qav add real/arch.qav A.PCX B.PCX").status, 0);
+  std::filesystem::create_symlink("real/arch.qav", "link.qav");
+  for (const std::string command :
+       {"replace link.qav A.PCX new.pcx", "remove link.qav B.PCX", "add link.qav B.PCX"}) {
+    SCOPED_TRACE(command);
+    const ToolRun r = run("zolt-qav " + command);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(std::filesystem::is_symlink("link.qav"));
+  }
+  const ToolRun r = run("zolt-qav list real/arch.qav");
+  EXPECT_EQ(r.out,
+            "A.PCX                50 bytes at 1412\nB.PCX               200 bytes at 1462\n");
 }
 
 TEST(ZoltQav, RemoveAndReplaceRebuildTheArchive) {
@@ -188,17 +229,15 @@ TEST(ZoltQav, AFailedRebuildKeepsTheOldArchive) {
   write_file("big.txt", std::string(6000, 'z'));
   ASSERT_EQ(run("zolt-qav add arch.qav a.txt").status, 0);
   const auto before = read_file("arch.qav");
-  const int raw = std::system(("trap '' XFSZ; ulimit -f 4; " + BIN +
-                               "zolt-qav replace arch.qav a.txt big.txt >out.txt 2>err.txt")
-                                  .c_str());
-  EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1);
-  const auto err = read_file("err.txt");
-  EXPECT_NE(std::string(err.begin(), err.end()).find("arch.qav is unchanged"), std::string::npos);
+  const ToolRun r =
+      run_tool("zolt-qav replace arch.qav a.txt big.txt", "trap '' XFSZ; ulimit -f 4;");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("arch.qav is unchanged"), std::string::npos) << r.err;
   EXPECT_EQ(read_file("arch.qav"), before);
   int files = 0;
   for (const auto& entry : std::filesystem::directory_iterator("."))
     files += entry.is_regular_file();
-  EXPECT_EQ(files, 5);  // a.txt, big.txt, arch.qav, out.txt, err.txt
+  EXPECT_EQ(files, 5);  // a.txt, big.txt, arch.qav and what the tool printed
 }
 
 TEST(ZoltQav, ExtractWritesOnlyIntoTheCurrentFolder) {
@@ -274,17 +313,20 @@ TEST(ZoltPcx, Refusals) {
   write_file("text.png", "not a png");
   write_file("text.pcx", std::string(900, 'x'));
   const struct {
-    std::string command, message;
+    std::string command;
+    int status;
+    std::string message;
   } cases[] = {
-      {"zolt-pcx", "usage: zolt-pcx to-png"},
-      {"zolt-pcx to-png nothere.pcx x.png", "zolt-pcx: nothere.pcx cannot be opened"},
-      {"zolt-pcx to-png text.pcx x.png", "zolt-pcx: text.pcx does not have 8 bits per pixel"},
-      {"zolt-pcx from-png text.png x.pcx", "zolt-pcx: text.png is not a readable PNG"},
-      {"zolt-pcx from-png nothere.png x.pcx", "zolt-pcx: cannot open nothere.png"},
+      {"zolt-pcx", 2, "zolt-pcx: a command is required: to-png or from-png"},
+      {"zolt-pcx to-png text.pcx", 2, "zolt-pcx: OUT is required (see zolt-pcx to-png --help)"},
+      {"zolt-pcx to-png nothere.pcx x.png", 1, "zolt-pcx: nothere.pcx cannot be opened"},
+      {"zolt-pcx to-png text.pcx x.png", 1, "zolt-pcx: text.pcx does not have 8 bits per pixel"},
+      {"zolt-pcx from-png text.png x.pcx", 1, "zolt-pcx: text.png is not a readable PNG"},
+      {"zolt-pcx from-png nothere.png x.pcx", 1, "zolt-pcx: cannot open nothere.png"},
   };
   for (const auto& c : cases) {
     const ToolRun r = run(c.command);
-    EXPECT_EQ(r.status, 1) << c.command;
+    EXPECT_EQ(r.status, c.status) << c.command;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << c.command << ": " << r.err;
   }
   EXPECT_FALSE(file_exists("x.png"));

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "desktop/run.h"
 #include "gfx2d/bitmap.h"
 #include "platform/clock.h"
 #include "platform/display.h"
@@ -88,7 +89,7 @@ TEST_F(MessageBox, ItsCaptureShowsTheRedWaitUnderItsOwnName) {
   setenv("ZOLT_VIDEO", "headless", 1);
   setenv("ZOLT_CAPTURE", "f%03d.png", 1);
   setenv("ZOLT_FRAMELOG", "log.txt", 1);
-  ASSERT_EQ(platform_init(), 0);
+  ASSERT_EQ(desktop_init(), 0);
   unsetenv("ZOLT_CAPTURE");
   unsetenv("ZOLT_FRAMELOG");
   set_video_mode(VIDEO_MODE_320X200);

@@ -1,4 +1,4 @@
-// zolt-import IN OUT.GEO|OUT.GEM [--colour N] [--flip] [--no-simplify]: writes a model (OBJ,
+// zolt-import [--colour N] [--flip] [--no-simplify] IN OUT.GEO|OUT.GEM: writes a model (OBJ,
 // STL, PLY, OFF, 3DS, glTF and every other format Assimp reads) as a ZOLT object file, the
 // very object the viewer makes of the model when it opens it directly.
 
@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "desktop/command_line.h"
 #include "import/import.h"
 #include "mesh.h"
 #include "model/loader.h"
@@ -15,14 +16,38 @@
 
 namespace {
 
-int usage() {
-  std::fprintf(stderr,
-               "usage: zolt-import IN OUT.GEO|OUT.GEM [--colour N] [--flip] [--no-simplify]\n"
-               "  --colour N     paint every face in GEO colour N (1 to 15) instead of the file's\n"
-               "  --flip         turn every face the other way (for models that show inside out)\n"
-               "  --no-simplify  refuse a model of more than 65,535 vertices or polygons instead\n"
-               "                 of simplifying it\n");
-  return 2;
+const CommandLine LINE{
+    "zolt-import",
+    "zolt-import writes a model (OBJ, STL, PLY, OFF, 3DS, glTF and every other format Assimp "
+    "reads) as a ZOLT object file: the very object the viewer makes of the model when it opens "
+    "it.",
+    "The model is centred, scaled and framed as the viewer frames it, coloured with the\n"
+    "nearest GEO colours, and simplified when it has more than 65,535 vertices or polygons.\n"
+    "GEM objects are drawn in one red ramp.\n"
+    "\n"
+    "Examples:\n"
+    "  zolt-import teapot.obj ~/.local/share/zolt/geo/TEAPOT.GEO\n"
+    "  zolt-import --colour 9 bunny.ply BUNNY.GEM\n"
+    "See zolt-import(1)."};
+
+struct Options {
+  std::string in, out;
+  ImportOptions import;
+};
+
+void define(CLI::App& app, Options& o) {
+  app.add_option("IN", o.in, "the model file")->required();
+  app.add_option("OUT", o.out, "the object file to write: a name ending in .GEO or .GEM")
+      ->required();
+  app.add_option("--colour", o.import.colour,
+                 "paint every face in GEO colour N (1 to 15) instead of the file's colours")
+      ->type_name("N")
+      ->check(command_line_whole(1, 15, "a GEO colour from 1 to 15"));
+  app.add_flag("--flip", o.import.flip,
+               "turn every face the other way (for models that show inside out)");
+  app.add_flag_function(
+      "--no-simplify", [&o](int64_t) { o.import.simplify = false; },
+      "refuse a model of more than 65,535 vertices or polygons instead of simplifying it");
 }
 
 // The import's mesh in the writers' record.
@@ -60,31 +85,17 @@ void print_report(const char* out, const Mesh& mesh, const ImportReport& r) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) return usage();
-  std::string in = argv[1], out = argv[2];
-  ImportOptions options;
-  for (int i = 3; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--flip") == 0) {
-      options.flip = true;
-    } else if (std::strcmp(argv[i], "--no-simplify") == 0) {
-      options.simplify = false;
-    } else if (std::strcmp(argv[i], "--colour") == 0 && i + 1 < argc) {
-      char* end = nullptr;
-      long colour = std::strtol(argv[++i], &end, 10);
-      if (*end != '\0' || colour < 1 || colour > 15) {
-        std::fprintf(stderr, "zolt-import: --colour takes a GEO colour from 1 to 15\n");
-        return 2;
-      }
-      options.colour = static_cast<int>(colour);
-    } else {
-      return usage();
-    }
-  }
+  Options o;
+  const int parsed = command_line_parse(LINE, argc, argv, [&o](CLI::App& app) { define(app, o); });
+  if (parsed != COMMAND_LINE_RUN) return parsed;
+  const std::string& in = o.in;
+  const std::string& out = o.out;
+  const ImportOptions& options = o.import;
   bool geo = ends_with_any_case(out.c_str(), ".GEO");
   if (!geo && !ends_with_any_case(out.c_str(), ".GEM")) {
-    std::fprintf(stderr, "zolt-import: %s: the output name must end in .GEO or .GEM\n",
+    std::fprintf(stderr, "zolt-import: OUT: expected a name ending in .GEO or .GEM, got \"%s\"\n",
                  out.c_str());
-    return 2;
+    return COMMAND_LINE_USAGE;
   }
   ImportMesh imported;
   ImportReport report;

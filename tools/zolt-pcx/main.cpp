@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "desktop/command_line.h"
 #include "gfx2d/pcx.h"
 #include "pcx_write.h"
 #include "platform/mem.h"
@@ -15,15 +16,21 @@
 
 namespace {
 
-const char USAGE[] =
-    "usage: zolt-pcx to-png IN.pcx OUT.png\n"
-    "       zolt-pcx from-png IN.png OUT.pcx\n"
+const CommandLine LINE{
+    "zolt-pcx",
+    "zolt-pcx converts the ZOLT viewer's PCX pictures to PNG and back, for changing the art.",
+    "to-png keeps the picture's indices and its own palette. from-png writes a 256-colour PCX\n"
+    "(version 5, 8 bits, run-length encoded): an indexed PNG keeps its indices and palette, a\n"
+    "true-colour PNG is mapped to the nearest colour of the GEO system palette, and its\n"
+    "pixels of alpha below 128 to colour 0, which pictures leave transparent.\n"
     "\n"
-    "to-png    writes an indexed PNG with the picture's own palette and the same indices\n"
-    "from-png  writes a 256-colour PCX (version 5, 8 bits, run-length encoded). An indexed\n"
-    "          PNG keeps its indices and palette; a true-colour PNG is mapped to the\n"
-    "          nearest colour of the GEO system palette, and its transparent pixels\n"
-    "          (alpha below 128) become colour 0\n";
+    "The viewer checks its About picture, about.pcx: a changed one stops it at the start\n"
+    "with a line saying so (exit status 1). The pointer, cockpit and font may be changed.\n"
+    "\n"
+    "The pictures are members of zolt.qav, which zolt-qav extracts and replaces. Examples:\n"
+    "  zolt-pcx to-png cockpit.pcc cockpit.png\n"
+    "  zolt-pcx from-png cockpit.png cockpit.pcc\n"
+    "See zolt-pcx(1)."};
 
 int fail(const std::string& message) {
   std::fprintf(stderr, "zolt-pcx: %s\n", message.c_str());
@@ -102,12 +109,20 @@ int from_png(const char* in, const char* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"))) {
-    std::fputs(USAGE, stdout);
-    return 0;
-  }
-  if (argc == 4 && !std::strcmp(argv[1], "to-png")) return to_png(argv[2], argv[3]);
-  if (argc == 4 && !std::strcmp(argv[1], "from-png")) return from_png(argv[2], argv[3]);
-  std::fputs(USAGE, stderr);
-  return 1;
+  std::string command, in, out;
+  const int parsed = command_line_parse(LINE, argc, argv, [&](CLI::App& app) {
+    app.require_subcommand(1);
+    for (const char* name : {"to-png", "from-png"}) {
+      const bool to_png = name[0] == 't';
+      CLI::App* sub = app.add_subcommand(
+          name, to_png ? "writes an indexed PNG with the picture's own palette and indices"
+                       : "writes a 256-colour PCX picture from a PNG");
+      sub->add_option("IN", in, to_png ? "the PCX picture" : "the PNG picture")->required();
+      sub->add_option("OUT", out, to_png ? "the PNG to write" : "the PCX picture to write")
+          ->required();
+    }
+    app.final_callback([&app, &command] { command = app.get_subcommands().at(0)->get_name(); });
+  });
+  if (parsed != COMMAND_LINE_RUN) return parsed;
+  return command == "to-png" ? to_png(in.c_str(), out.c_str()) : from_png(in.c_str(), out.c_str());
 }

@@ -8,35 +8,38 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "desktop/command_line.h"
 #include "gfx2d/archive.h"
 #include "platform/dos_file.h"
 
 namespace {
 
-const char USAGE[] =
-    "usage: zolt-qav list ARCHIVE\n"
-    "       zolt-qav add ARCHIVE FILE...\n"
-    "       zolt-qav remove ARCHIVE MEMBER...\n"
-    "       zolt-qav replace ARCHIVE MEMBER FILE\n"
-    "       zolt-qav extract ARCHIVE [MEMBER...]\n"
+const CommandLine LINE{
+    "zolt-qav",
+    "zolt-qav lists, changes or unpacks a ZOLT resource archive (at most 64 members, each "
+    "named with 1 to 12 characters, an 8.3 name), through the archive code the viewer reads.",
+    "remove and replace (and an add that cannot extend ARCHIVE where it lies) write the new\n"
+    "archive beside the old one and rename it over the old one once it is complete, so a\n"
+    "failure leaves ARCHIVE as it was; an ARCHIVE that is a link is written where it points.\n"
     "\n"
-    "Lists, changes or unpacks a ZOLT resource archive (at most 64 members, each named\n"
-    "with 1 to 12 characters, an 8.3 name).\n"
-    "  list     prints each member's name, size and position\n"
-    "  add      adds the files as members named after their base names; creates\n"
-    "           ARCHIVE when it is missing\n"
-    "  remove   takes the named members out\n"
-    "  replace  gives the named member the bytes of FILE, keeping its name and place\n"
-    "  extract  writes the named members (all of them when none is named) into the\n"
-    "           current folder\n"
-    "remove and replace (and an add that cannot extend ARCHIVE where it lies) write the\n"
-    "new archive beside the old one and rename it over the old one once it is complete,\n"
-    "so a failure leaves ARCHIVE as it was.\n";
+    "Examples:\n"
+    "  zolt-qav list zolt.qav\n"
+    "  zolt-qav replace zolt.qav about.pcx my-about.pcx\n"
+    "  zolt-qav extract --force zolt.qav font6x7.pcx\n"
+    "See zolt-qav(1)."};
+
+struct Command {
+  std::string archive;
+  std::vector<std::string> names;  // files to add, or members
+  std::string member, file;        // replace
+  bool force = false;              // extract over existing files
+};
 
 int fail(const std::string& message) {
   std::fprintf(stderr, "zolt-qav: %s\n", message.c_str());
@@ -128,9 +131,12 @@ bool read_members(std::vector<NewMember>& out, std::string& error, int skip = -1
 }
 
 // Writes members into a new archive beside path and renames it over path. The old archive
-// is untouched until the new one is complete; on a failure the new one is removed.
-int rebuild(const char* path, const std::vector<NewMember>& members) {
+// is untouched until the new one is complete; on a failure the new one is removed. An
+// archive that is a link is rebuilt where the link points, as an add writes through it.
+int rebuild(const char* archive, const std::vector<NewMember>& members) {
   archive_close();
+  char real[PATH_MAX];
+  const char* path = realpath(archive, real) ? real : archive;
   std::string temp = std::string(path) + ".XXXXXX";
   const int fd = mkstemp(temp.data());
   if (fd < 0)
@@ -315,14 +321,22 @@ bool plain_file_name(const char* name) {
          std::strcmp(name, "..") != 0;
 }
 
-int extract_one(int index) {
+// A file of the member's name that is there already: extract leaves it alone unless forced.
+bool in_the_way(const char* name) {
+  struct stat info;
+  return lstat(name, &info) == 0;
+}
+
+// With force, a file in the way is taken away first, so that a link there is replaced rather
+// than written through.
+int extract_one(int index, bool force) {
   const ArchiveEntry& e = resource_archive.directory[index];
-  if (!plain_file_name(e.name))
-    return fail(std::string("refusing to extract ") + e.name + ": not a plain file name");
   std::vector<uint8_t> data;
   std::string error;
   if (!read_member(index, data, error)) return fail(error);
-  FILE* out = std::fopen(e.name, "wb");
+  if (force && in_the_way(e.name) && unlink(e.name) != 0)
+    return fail(std::string("cannot replace ") + e.name + ": " + std::strerror(errno));
+  FILE* out = std::fopen(e.name, "wbx");
   if (!out) return fail(std::string("cannot create ") + e.name + ": " + std::strerror(errno));
   const bool written = std::fwrite(data.data(), 1, data.size(), out) == data.size();
   if (std::fclose(out) != 0 || !written) return fail(std::string("cannot write ") + e.name);
@@ -330,38 +344,84 @@ int extract_one(int index) {
   return 0;
 }
 
-int extract(const char* path, int count, char** names) {
+// Every member to write is checked before the first is written: a member that is not there,
+// a name that would lead elsewhere, or (without force) a file already there refuses the
+// whole extraction.
+int extract(const char* path, int count, char** names, bool force) {
   if (open_archive(path, "rb") != 0) return 1;
-  int status = 0;
-  if (count == 0) {
-    for (int i = 0; i < resource_archive.count && status == 0; ++i) status = extract_one(i);
-  } else {
-    for (int i = 0; i < count && status == 0; ++i) {
-      const int index = archive_find(names[i]);
-      status =
-          index < 0 ? fail(std::string(path) + " has no member " + names[i]) : extract_one(index);
-    }
+  std::vector<int> chosen;
+  std::string error;
+  for (int i = 0; i < (count ? count : resource_archive.count) && error.empty(); ++i) {
+    const int index = count ? archive_find(names[i]) : i;
+    const char* name = index < 0 ? names[i] : resource_archive.directory[index].name;
+    if (index < 0)
+      error = std::string(path) + " has no member " + name;
+    else if (!plain_file_name(name))
+      error = std::string("refusing to extract ") + name + ": not a plain file name";
+    else if (!force && in_the_way(name))
+      error = std::string("refusing to overwrite ") + name +
+              ": it is there already (--force "
+              "replaces it)";
+    chosen.push_back(index);
   }
+  int status = error.empty() ? 0 : fail(error);
+  for (size_t i = 0; i < chosen.size() && status == 0; ++i) status = extract_one(chosen[i], force);
   archive_close();
   return status;
+}
+
+void define(CLI::App& app, Command& c) {
+  app.require_subcommand(1);
+  auto command = [&](const char* name, const char* what) {  // each takes the archive first
+    CLI::App* sub = app.add_subcommand(name, what);
+    sub->add_option("ARCHIVE", c.archive, "the archive")->required();
+    return sub;
+  };
+  command("list", "prints each member's name, size and position");
+  command("add",
+          "adds the files as members named after their base names; creates ARCHIVE when it is "
+          "missing")
+      ->add_option("FILE", c.names, "the files to add")
+      ->required();
+  command("remove", "takes the named members out")
+      ->add_option("MEMBER", c.names, "the members to take out")
+      ->required();
+  CLI::App* replace =
+      command("replace", "gives the named member the bytes of FILE, keeping its name and place");
+  replace->add_option("MEMBER", c.member, "the member to replace")->required();
+  replace->add_option("FILE", c.file, "the file that holds its new bytes")->required();
+  CLI::App* extract =
+      command("extract",
+              "writes the named members (all of them when none is named) into the current "
+              "folder; a file that is there already is left alone unless --force is given");
+  extract->add_option("MEMBER", c.names, "the members to write (default: all)");
+  extract->add_flag("--force", c.force, "replace files that are there already");
+}
+
+// The members' names or files, as the commands take them.
+std::vector<char*> pointers(std::vector<std::string>& names) {
+  std::vector<char*> out;
+  for (std::string& n : names) out.push_back(n.data());
+  return out;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"))) {
-    std::fputs(USAGE, stdout);
-    return 0;
-  }
+  Command c;
+  std::string command;
+  const int parsed = command_line_parse(LINE, argc, argv, [&](CLI::App& app) {
+    define(app, c);
+    app.final_callback([&app, &command] { command = app.get_subcommands().at(0)->get_name(); });
+  });
+  if (parsed != COMMAND_LINE_RUN) return parsed;
   archive_set_quiet(true);
-  if (argc >= 3) {
-    const std::string command = argv[1];
-    if (command == "list" && argc == 3) return list(argv[2]);
-    if (command == "add" && argc >= 4) return add(argv[2], argc - 3, argv + 3);
-    if (command == "remove" && argc >= 4) return remove_members(argv[2], argc - 3, argv + 3);
-    if (command == "replace" && argc == 5) return replace(argv[2], argv[3], argv[4]);
-    if (command == "extract") return extract(argv[2], argc - 3, argv + 3);
-  }
-  std::fputs(USAGE, stderr);
-  return 1;
+  std::vector<char*> names = pointers(c.names);
+  const int count = static_cast<int>(names.size());
+  const char* path = c.archive.c_str();
+  if (command == "list") return list(path);
+  if (command == "add") return add(path, count, names.data());
+  if (command == "remove") return remove_members(path, count, names.data());
+  if (command == "replace") return replace(path, c.member.c_str(), c.file.c_str());
+  return extract(path, count, names.data(), c.force);
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The headless backend's memory, for tests of any module: the picture and palette as
-// presented, and a way to feed keys and the pointer. Without platform_init the
+// presented, and a way to feed keys and the pointer. Without platform_start the
 // platform layer runs headless, so tests can use the display and input directly.
 
 #include <cstdint>

@@ -38,7 +38,7 @@ uint64_t now_ns() {
 }
 
 const Backend HEADLESS{"headless", init,         nothing, nothing,    nothing, nothing,
-                       frame_done, retrace_wait, nothing, wait_event, now_ns};
+                       frame_done, retrace_wait, nothing, wait_event, now_ns,  nothing};
 }  // namespace
 
 const Backend* backend_headless() {

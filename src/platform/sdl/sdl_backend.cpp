@@ -8,12 +8,12 @@
 #include <thread>
 
 #include "platform/backend.h"
-#include "platform/gif_capture.h"
+#include "platform/display.h"
+#include "platform/hooks.h"
 #include "platform/input.h"
 #include "platform/pacer.h"
 #include "platform/pc_keys.h"
 #include "platform/pixel_convert.h"
-#include "platform/settings.h"
 #include "platform/view_fit.h"
 
 namespace {
@@ -21,11 +21,7 @@ namespace {
 constexpr int PICTURE_W = 320;
 constexpr int PICTURE_H = 200;
 constexpr int REFRESH_RATE = 70;
-constexpr const char* TITLE = "ZOLT";
-constexpr const char* TITLE_CAPTURED = "ZOLT - mouse captured (Ctrl+F10 releases)";
-constexpr const char* TITLE_RECORDING = "ZOLT - recording GIF (Shift+F12 stops)";
-constexpr const char* TITLE_BOTH =
-    "ZOLT - recording GIF (Shift+F12 stops) - mouse captured (Ctrl+F10 releases)";
+constexpr size_t TITLE_BYTES = 1024;  // every part of the title fits
 
 struct SdlState {
   PlatformConfig config;
@@ -41,7 +37,6 @@ struct SdlState {
   bool lut_valid = false;
   bool captured = false;
   bool fullscreen = false;
-  bool recording = false;  // the title says the window is being recorded
   bool settled = false;    // the first frame is shown: later moves and resizes are the user's
   bool drop_text = false;  // the next text event belongs to a Ctrl or Alt key
   uint16_t buttons = 0;
@@ -120,7 +115,7 @@ void close_display() {
   }
   sdl.renderer = nullptr;
   sdl.window = nullptr;
-  sdl.captured = sdl.fullscreen = sdl.recording = sdl.settled = false;
+  sdl.captured = sdl.fullscreen = sdl.settled = false;
   sdl.lut_valid = false;
 }
 
@@ -138,6 +133,7 @@ SDL_Renderer* create_renderer(SDL_Window* window) {
 }
 
 void set_capture(bool on);
+void retitle();
 
 // A place the settings remember is used while it still shows on one of the displays.
 bool on_a_display(const SDL_Rect& place) {
@@ -164,7 +160,9 @@ void open_display() {
   }
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (c.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  sdl.window = SDL_CreateWindow(TITLE, place.x, place.y, place.w, place.h, flags);
+  char title[TITLE_BYTES];
+  display_window_title(title, sizeof title, false);
+  sdl.window = SDL_CreateWindow(title, place.x, place.y, place.w, place.h, flags);
   sdl.fullscreen = c.fullscreen;
   if (sdl.window) sdl.renderer = create_renderer(sdl.window);
   if (sdl.renderer) {
@@ -249,14 +247,11 @@ void upload_picture() {
 
 void pump();
 
-void update_title();
-
 void present() {
   if (!sdl.picture) return;
   upload_picture();
   draw();
   pump();
-  if (sdl.recording != gif_capture_recording()) update_title();
   sdl.settled = true;
 }
 
@@ -283,12 +278,12 @@ void window_size(int* w, int* h) {
   if (sdl.window) SDL_GetWindowSize(sdl.window, w, h);
 }
 
-// "ZOLT", and what the window is doing with the mouse and the recorder.
-void update_title() {
-  sdl.recording = gif_capture_recording();
-  const char* title = sdl.recording ? (sdl.captured ? TITLE_BOTH : TITLE_RECORDING)
-                                    : (sdl.captured ? TITLE_CAPTURED : TITLE);
-  if (sdl.window) SDL_SetWindowTitle(sdl.window, title);
+// "ZOLT", and what is going on in the window.
+void retitle() {
+  if (!sdl.window) return;
+  char title[TITLE_BYTES];
+  display_window_title(title, sizeof title, sdl.captured);
+  SDL_SetWindowTitle(sdl.window, title);
 }
 
 void set_capture(bool on) {
@@ -296,8 +291,9 @@ void set_capture(bool on) {
   sdl.captured = on && SDL_SetRelativeMouseMode(SDL_TRUE) == 0;
   if (!sdl.captured) SDL_SetRelativeMouseMode(SDL_FALSE);
   SDL_SetWindowGrab(sdl.window, sdl.captured ? SDL_TRUE : SDL_FALSE);
-  update_title();
-  if (sdl.settled) settings_set_mouse_capture(sdl.captured);  // the user's, not the start's
+  retitle();
+  const PlatformHooks& hooks = platform_hooks();  // the user's change, not the start's
+  if (sdl.settled && hooks.mouse_capture_changed) hooks.mouse_capture_changed(sdl.captured);
   sdl.rel_x = sdl.rel_y = 0;
 }
 
@@ -305,7 +301,7 @@ void toggle_fullscreen() {
   if (!sdl.window) return;
   sdl.fullscreen = !sdl.fullscreen;
   SDL_SetWindowFullscreen(sdl.window, sdl.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-  settings_set_fullscreen(sdl.fullscreen);
+  if (platform_hooks().fullscreen_changed) platform_hooks().fullscreen_changed(sdl.fullscreen);
 }
 
 // A window the user moved or resized is remembered; the fullscreen one is not the window.
@@ -314,8 +310,9 @@ void note_window_change() {
   int x, y, w, h;
   SDL_GetWindowPosition(sdl.window, &x, &y);
   SDL_GetWindowSize(sdl.window, &w, &h);
-  settings_set_window_position(x, y);
-  settings_set_window_size(w, h);
+  const PlatformHooks& hooks = platform_hooks();
+  if (hooks.window_moved) hooks.window_moved(x, y);
+  if (hooks.window_resized) hooks.window_resized(w, h);
 }
 
 // The keys the window keeps for itself; true when the key was one of them.
@@ -332,11 +329,9 @@ bool handle_window_key(const SDL_KeyboardEvent& key) {
   bool capture = ctrl && k == SDLK_F10;
   if (!screenshot && !record && !fullscreen && !capture) return false;
   if (key.repeat) return true;
-  if (screenshot) session_screenshot();
-  if (record) {
-    gif_capture_toggle(now_ns());
-    update_title();
-  }
+  const PlatformHooks& hooks = platform_hooks();
+  if (screenshot && hooks.screenshot) hooks.screenshot();
+  if (record && hooks.toggle_recording) hooks.toggle_recording();
   if (fullscreen) toggle_fullscreen();
   if (capture) set_capture(!sdl.captured);
   return true;
@@ -469,7 +464,7 @@ void on_window(const SDL_WindowEvent& w) {
 
 void pump() {
   if (!sdl.video) return;
-  settings_flush(false);
+  if (platform_hooks().events_read) platform_hooks().events_read();
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
@@ -492,6 +487,9 @@ void pump() {
       case SDL_WINDOWEVENT:
         on_window(e.window);
         break;
+      case SDL_MOUSEWHEEL:  // a natural-scrolling touchpad reports its turns flipped
+        input_feed_wheel(e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y);
+        break;
       case SDL_DROPFILE:
       case SDL_DROPTEXT:  // SDL hands over the text; only files mean something here
         if (e.drop.file && e.type == SDL_DROPFILE) input_feed_drop(e.drop.file);
@@ -511,10 +509,10 @@ bool wait_event(int timeout_ms) {
 }
 
 const Backend SDL_BACKEND{"sdl",      init,         shutdown, open_display, close_display, present,
-                          frame_done, retrace_wait, pump,     wait_event,   now_ns};
+                          frame_done, retrace_wait, pump,     wait_event,   now_ns,        retitle};
 
 }  // namespace
 
-const Backend* backend_sdl() {
+const Backend* backend_display() {
   return &SDL_BACKEND;
 }

@@ -9,10 +9,13 @@
   bottom), once as glTF with the PNG embedded (counted from its top).
 - colours.ply: a cube whose faces have their own corners, each face's corners one colour.
 - inward.stl: a tetrahedron whose faces all face inward.
+- z_up.3mf: the up-axis test's marker (a long arm along +Z, a shorter one along +X, a short one
+  along +Y) as a 3MF package, a format whose files are always +Z up.
 """
 import base64
 import json
 import struct
+import zipfile
 import zlib
 
 
@@ -132,3 +135,28 @@ with open("inward.stl", "w") as f:
             f.write("   vertex %g %g %g\n" % TETRA[i])
         f.write("  endloop\n endfacet\n")
     f.write("endsolid inward\n")
+
+MARKER = [(0, 0, 0), (0, 0, 3), (2, 0, 0), (0, 1, 0)]
+MARKER_FACES = [(0, 1, 2), (0, 2, 3), (0, 3, 1), (1, 3, 2)]
+MODEL_3MF = ('<?xml version="1.0" encoding="UTF-8"?>\n'
+             '<model unit="millimeter" xmlns="http://schemas.microsoft.com/3dmanufacturing/core/2015/02">'
+             '<resources><object id="1" type="model"><mesh><vertices>'
+             + "".join('<vertex x="%g" y="%g" z="%g"/>' % p for p in MARKER)
+             + '</vertices><triangles>'
+             + "".join('<triangle v1="%d" v2="%d" v3="%d"/>' % t for t in MARKER_FACES)
+             + '</triangles></mesh></object></resources><build><item objectid="1"/></build></model>\n')
+TYPES_3MF = ('<?xml version="1.0" encoding="UTF-8"?>\n'
+             '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
+             '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
+             '<Default Extension="model" ContentType="application/vnd.ms-package.3dmanufacturing-3dmodel+xml"/>'
+             '</Types>\n')
+RELS_3MF = ('<?xml version="1.0" encoding="UTF-8"?>\n'
+            '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+            '<Relationship Target="/3D/3dmodel.model" Id="rel0" '
+            'Type="http://schemas.microsoft.com/3dmanufacturing/2013/01/3dmodel"/></Relationships>\n')
+with zipfile.ZipFile("z_up.3mf", "w", zipfile.ZIP_DEFLATED) as package:
+    for name, text in (("[Content_Types].xml", TYPES_3MF), ("_rels/.rels", RELS_3MF),
+                       ("3D/3dmodel.model", MODEL_3MF)):
+        member = zipfile.ZipInfo(name, date_time=(1980, 1, 1, 0, 0, 0))  # the same bytes every run
+        member.compress_type = zipfile.ZIP_DEFLATED
+        package.writestr(member, text)

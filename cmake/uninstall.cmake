@@ -1,0 +1,57 @@
+# make uninstall: takes away what make install put in place: the files that
+# install_manifest.txt (MANIFEST) lists, under $ENV{DESTDIR} when it is set; the folders of
+# ZOLT's data folder left empty; and on a live system ZOLT's types in the MIME and desktop
+# databases, which are brought up to date without them (a database left without any
+# package or entry of its own goes too, as it only held ZOLT's).
+if(NOT EXISTS "${MANIFEST}")
+  message(FATAL_ERROR "Nothing to uninstall: ${MANIFEST} is missing (make install writes it)")
+endif()
+file(STRINGS "${MANIFEST}" installed)
+set(root "$ENV{DESTDIR}")
+set(share "")
+foreach(file IN LISTS installed)
+  if(file MATCHES "^(.*)/mime/packages/zolt\\.xml$")
+    set(share "${CMAKE_MATCH_1}")
+  endif()
+  if(EXISTS "${root}${file}" OR IS_SYMLINK "${root}${file}")
+    file(REMOVE "${root}${file}")
+    message(STATUS "Removed: ${root}${file}")
+  endif()
+endforeach()
+if(share STREQUAL "")
+  return()
+endif()
+
+# ZOLT's own data folder, deepest folders first.
+file(GLOB_RECURSE folders LIST_DIRECTORIES true "${root}${share}/zolt/*")
+list(APPEND folders "${root}${share}/zolt")
+list(SORT folders ORDER DESCENDING)
+foreach(folder IN LISTS folders)
+  file(GLOB left "${folder}/*")
+  if(IS_DIRECTORY "${folder}" AND NOT left)
+    file(REMOVE_RECURSE "${folder}")
+  endif()
+endforeach()
+
+if(NOT root STREQUAL "")
+  return()
+endif()
+# Each database ZOLT's files came into: brought up to date, or taken away when nothing but
+# ZOLT's was in it.
+set(ZOLT_SHARE "${share}")
+set(ZOLT_DATABASES "")
+file(GLOB packages "${share}/mime/packages/*.xml")
+if(packages)
+  list(APPEND ZOLT_DATABASES mime)
+elseif(IS_DIRECTORY "${share}/mime")
+  file(REMOVE_RECURSE "${share}/mime")
+  message(STATUS "Removed: ${share}/mime (it held only ZOLT's types)")
+endif()
+file(GLOB entries "${share}/applications/*.desktop")
+if(entries)
+  list(APPEND ZOLT_DATABASES applications)
+elseif(EXISTS "${share}/applications/mimeinfo.cache")
+  file(REMOVE "${share}/applications/mimeinfo.cache")
+  message(STATUS "Removed: ${share}/applications/mimeinfo.cache")
+endif()
+include("${CMAKE_CURRENT_LIST_DIR}/desktop_databases.cmake")
