@@ -73,13 +73,19 @@ struct PhongSpan {
   }
 };
 
-// The interpolants each fill reads from a vertex.
-inline int32_t no_attr(const ClipVertex&, int) {
-  return 0;
-}
-inline int32_t value_attr(const ClipVertex& v, int) {
-  return v.value;
-}
-inline int32_t normal_attr(const ClipVertex& v, int k) {
-  return k == 0 ? v.nx : k == 1 ? v.ny : v.nz;
-}
+// The interpolants each fill reads from a vertex: objects rather than functions, so that
+// the walks inline them.
+struct NoAttr {
+  int32_t operator()(const ClipVertex&, int) const { return 0; }
+};
+struct ValueAttr {
+  int32_t operator()(const ClipVertex& v, int) const { return v.value; }
+};
+struct NormalAttr {
+  int32_t operator()(const ClipVertex& v, int k) const {
+    return k == 0 ? v.nx : k == 1 ? v.ny : v.nz;
+  }
+};
+constexpr NoAttr no_attr;
+constexpr ValueAttr value_attr;
+constexpr NormalAttr normal_attr;
