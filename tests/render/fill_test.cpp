@@ -250,7 +250,9 @@ TEST(Bands, EachBandDrawsItsRowsOfTheWholeFill) {
         ASSERT_TRUE(fill_plan_reach(plan, top, bottom));
         for (int y = 0; y < 48; ++y) {
           for (int x = 0; x < 64; ++x) {
-            if (whole.at(x, y) != 0) EXPECT_TRUE(y >= top && y <= bottom) << x << "," << y;
+            if (whole.at(x, y) != 0) {
+              EXPECT_TRUE(y >= top && y <= bottom) << x << "," << y;
+            }
           }
         }
       }
