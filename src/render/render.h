@@ -22,7 +22,7 @@ struct DrawListEntry {
   // The pixel rows the polygon reaches, for the drawing on the worker pool: written only by
   // the frame pass on the pool, in what would otherwise be padding, so that the sort moves
   // them with the entry.
-  uint16_t top_row;
+  uint16_t top_row;     // ENTRY_PLANNED is added when the polygon has a fill plan
   uint16_t bottom_row;  // ENTRY_NEEDS_CLIPPING is added when the polygon must be clipped
   Polygon* polygon;
 };
