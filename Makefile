@@ -10,7 +10,7 @@ else ifeq ($(TSAN),1)
 # among them, which are the code that runs on more than one thread.
 BUILD ?= build-tsan
 CMAKE_FLAGS += -DZOLT_TSAN=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
-CTEST_ARGS += -L render
+CTEST_ARGS += -L 'render|threads'
 else
 BUILD ?= build
 CMAKE_FLAGS += -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)

@@ -47,8 +47,12 @@ endfunction()
 # LOCK: a resource its tests hold one at a time (tests that write the same file of the build).
 function(zolt_test name)
   cmake_parse_arguments(ARG "" "LOCK" "SOURCES;DEPENDS;LABELS" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES})
+  add_executable(${name} ${ARG_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/reader_env.cpp)
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gtest_main)
+  # Models are read by the reader child.
+  if(TARGET zolt-reader)
+    add_dependencies(${name} zolt-reader)
+  endif()
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE
     ZOLT_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data"

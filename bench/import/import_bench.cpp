@@ -1,34 +1,44 @@
 // The model import. For models of every kind of colour, the work after Assimp's read (the
-// scene made a mesh with its colours, shaped, framed and built into an object) against
-// Assimp's own ReadFile of the same file ("vs_assimp_read", the goal at most 0.5). The
-// simplification of a 1,000,000-triangle mesh down to what an object holds, against copying
-// the mesh ("vs_copy") and with its time per run. The shaping of a 40,000-sided cone wound
-// inside out, whose tip every side shares, against a torus of as many triangles ("vs_torus",
-// the goal about 1). Forty materials naming one picture against one material naming it
-// ("vs_one_material", about 1). And the picture decoders the import keeps against stb_image on
-// the same picture ("vs_stb_image", below 1 where the kept one is quicker).
+// scene made a stream with its colours, decoded, shaped, framed and built into an object)
+// against Assimp's own ReadFile of the same file ("vs_assimp_read", the goal at most 0.5).
+// The contained import (the reader child) against the same import in-process ("vs_in_process",
+// the goal at most 1.2 for 20,000 triangles with materials, in the viewer with a reader
+// waiting), and the fixed cost of starting the reader ("fixed_ms" on a one-triangle model, at
+// most 20). The thumbnail of a 1,000,000-triangle STL (zolt-render --size 256, the desktop's
+// thumbnailer) against Assimp's read of the file. The simplification of a 1,000,000-triangle
+// mesh down to what an object holds, against copying the mesh ("vs_copy") and with its time
+// per run. The shaping of a 40,000-sided cone wound inside out, whose tip every side shares,
+// against a torus of as many triangles ("vs_torus", the goal about 1). Forty materials naming
+// one picture against one material naming it ("vs_one_material", about 1). And the picture
+// decoders the import keeps against stb_image on the same picture ("vs_stb_image", below 1
+// where the kept one is quicker).
 
 #include <assimp/scene.h>
 #include <benchmark/benchmark.h>
 #include <png.h>
+#include <spawn.h>
 #include <stb/stb_image.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <assimp/Importer.hpp>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 // jpeglib.h needs FILE and size_t declared before it.
 #include <jpeglib.h>
 
 #include "../gfx2d/baseline.h"
-#include "import/header_check.h"
 #include "import/import.h"
 #include "import/import_steps.h"
+#include "import/mesh_stream.h"
+#include "import/model_reader.h"
 #include "model/object.h"
 
 namespace {
@@ -130,7 +140,7 @@ std::string checker_gltf() {
 void BM_ImportAfterAssimpRead(benchmark::State& state, std::string (*model)()) {
   const std::string path = model();
   Assimp::Importer importer;
-  const aiScene* scene = importer.ReadFile(path, import_read_flags());
+  const aiScene* scene = importer.ReadFile(path, model_read_flags());
   if (scene == nullptr) {
     state.SkipWithError(importer.GetErrorString());
     return;
@@ -139,39 +149,160 @@ void BM_ImportAfterAssimpRead(benchmark::State& state, std::string (*model)()) {
   run_against(
       state, "vs_assimp_read",
       [&] {
-        ImportMesh mesh;
-        ImportReport report{};
+        MeshStreamBuilder builder;
+        ImportBuffer<uint8_t> stream;
         const ImportOptions options;
-        if (scene_to_mesh(scene, path.c_str(), options, mesh, report) != 0 ||
-            import_shape(mesh, options, report) != 0 || import_build_object(object, mesh) != 0)
+        if (scene_to_stream(scene, path.c_str(), options, builder) != 0 ||
+            !mesh_stream_encode(builder, stream) ||
+            import_object_from_stream(object, stream.data, static_cast<size_t>(stream.count),
+                                      options, nullptr) != 0)
           state.SkipWithError("the import failed");
         object_free(&object);
       },
       [&] {
         Assimp::Importer again;
-        benchmark::DoNotOptimize(again.ReadFile(path, import_read_flags()));
+        benchmark::DoNotOptimize(again.ReadFile(path, model_read_flags()));
       });
 }
 
-// The check of a PLY body's list counts, made before Assimp reads the file, against that
-// read: the file is in memory for the check, as the import maps it.
-void BM_PlyBodyCheck(benchmark::State& state) {
-  const std::string path = colours_ply();
-  std::string file;
-  if (FILE* in = std::fopen(path.c_str(), "rb")) {
-    char buffer[65536];
-    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
-      file.append(buffer, got);
-    std::fclose(in);
+// The import of a model in-process: the reader's work and the import from its stream.
+int import_in_process(Object3D& object, const std::string& path) {
+  ImportBuffer<uint8_t> stream;
+  if (!model_read_stream(path.c_str(), ImportOptions{}, stream)) return -1;
+  return import_object_from_stream(object, stream.data, static_cast<size_t>(stream.count),
+                                   ImportOptions{}, nullptr);
+}
+
+std::string one_triangle_obj() {
+  const std::string path = (folder().path / "one.obj").string();
+  if (FILE* file = std::fopen(path.c_str(), "w")) {
+    std::fputs("v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", file);
+    std::fclose(file);
   }
+  return path;
+}
+
+// The contained import against the same work in-process, the reader's and the viewer's;
+// fixed_ms is the difference per import, which on the smallest model is the fixed cost of
+// starting a reader: a new process, Assimp loaded and its first read in a fresh heap, where
+// the in-process reads repeat in a warm one.
+void BM_ContainedImport(benchmark::State& state, std::string (*model)()) {
+  const std::string path = model();
+  Object3D object{};
+  using clock = std::chrono::steady_clock;
+  double contained = 0, in_process = 0;
+  int64_t runs = 0;
+  run_against(
+      state, "vs_in_process",
+      [&] {
+        const auto start = clock::now();
+        if (import_object(object, path.c_str(), ImportOptions{}, nullptr) != 0)
+          state.SkipWithError("the import failed");
+        contained += std::chrono::duration<double>(clock::now() - start).count();
+        ++runs;
+        object_free(&object);
+      },
+      [&] {
+        const auto start = clock::now();
+        if (import_in_process(object, path) != 0) state.SkipWithError("the import failed");
+        in_process += std::chrono::duration<double>(clock::now() - start).count();
+        object_free(&object);
+      });
+  if (runs > 0) state.counters["fixed_ms"] = (contained - in_process) * 1000.0 / runs;
+}
+
+// The viewer's contained import: a reader waits, prepared, for each model; between two reads
+// it is given the time to get ready (in the viewer a person chooses the next model), which is
+// not counted.
+void BM_ViewerImport(benchmark::State& state, std::string (*model)()) {
+  const std::string path = model();
+  import_keep_reader_ready(true);
+  Object3D object{};
+  using clock = std::chrono::steady_clock;
+  double contained = 0, in_process = 0;
+  int64_t runs = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    state.ResumeTiming();
+    const auto start = clock::now();
+    if (import_object(object, path.c_str(), ImportOptions{}, nullptr) != 0)
+      state.SkipWithError("the import failed");
+    contained += std::chrono::duration<double>(clock::now() - start).count();
+    ++runs;
+    object_free(&object);
+  }
+  for (int64_t i = 0; i < runs; ++i) {
+    const auto start = clock::now();
+    if (import_in_process(object, path) != 0) state.SkipWithError("the import failed");
+    in_process += std::chrono::duration<double>(clock::now() - start).count();
+    object_free(&object);
+  }
+  if (runs > 0 && in_process > 0) state.counters["vs_in_process"] = contained / in_process;
+  import_keep_reader_ready(false);
+}
+
+// A binary STL of a torus of 1,000,000 triangles.
+std::string million_stl() {
+  const std::string path = (folder().path / "million.stl").string();
+  if (fs::exists(path)) return path;
+  constexpr int RINGS = 1000, SEGMENTS = 500;
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return path;
+  char header[80] = "zolt benchmark torus";
+  std::fwrite(header, 1, sizeof header, file);
+  const uint32_t count = 2 * RINGS * SEGMENTS;
+  std::fwrite(&count, 4, 1, file);
+  for (int i = 0; i < RINGS; ++i) {
+    for (int j = 0; j < SEGMENTS; ++j) {
+      int q[4];
+      torus_quad(i, j, RINGS, SEGMENTS, q);
+      const int triangles[2][3] = {{q[0], q[1], q[2]}, {q[0], q[2], q[3]}};
+      for (const auto& t : triangles) {
+        float facet[12] = {0, 0, 0};
+        for (int k = 0; k < 3; ++k) {
+          double p[3];
+          torus_point(t[k] / SEGMENTS, t[k] % SEGMENTS, RINGS, SEGMENTS, p);
+          for (int c = 0; c < 3; ++c) facet[3 + 3 * k + c] = static_cast<float>(p[c]);
+        }
+        const uint16_t attributes = 0;
+        std::fwrite(facet, 4, 12, file);
+        std::fwrite(&attributes, 2, 1, file);
+      }
+    }
+  }
+  std::fclose(file);
+  return path;
+}
+
+// zolt-render beside this program, as the desktop runs it for a thumbnail.
+int run_thumbnailer(const std::string& model, const std::string& out) {
+  char self[4096];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return -1;
+  self[n] = '\0';
+  std::string program = self;
+  program = program.substr(0, program.rfind('/')) + "/zolt-render";
+  const char* argv[] = {program.c_str(), "--size", "256", model.c_str(), out.c_str(), nullptr};
+  pid_t pid;
+  if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
+    return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void BM_ThumbnailMillionStl(benchmark::State& state) {
+  const std::string path = million_stl();
+  const std::string out = (folder().path / "million.png").string();
   run_against(
       state, "vs_assimp_read",
       [&] {
-        if (ply_body_refusal(file.data(), file.size()) != nullptr) state.SkipWithError("refused");
+        if (run_thumbnailer(path, out) != 0) state.SkipWithError("no thumbnail");
       },
       [&] {
-        Assimp::Importer again;
-        benchmark::DoNotOptimize(again.ReadFile(path, import_read_flags()));
+        Assimp::Importer importer;
+        benchmark::DoNotOptimize(importer.ReadFile(path, model_read_flags()));
       });
 }
 
@@ -448,7 +579,11 @@ BENCHMARK_CAPTURE(BM_ImportAfterAssimpRead, materials_obj_80k, fine_obj)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ImportAfterAssimpRead, texture_gltf_cube, checker_gltf)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlyBodyCheck)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ContainedImport, materials_obj_20k, bands_obj)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ContainedImport, one_triangle_obj, one_triangle_obj)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ViewerImport, materials_obj_20k, bands_obj)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ThumbnailMillionStl)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SimplifyMillionTriangles)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ShapeConeInsideOut)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PictureDecode, png_libpng, true)->Unit(benchmark::kMillisecond);

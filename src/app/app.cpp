@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "app/catalogue.h"
+#include "app/object_loading.h"
 #include "app/recorder.h"
 #include "desktop/data_path.h"
 #include "gfx2d/archive.h"
@@ -98,6 +99,7 @@ namespace {
 
 // Every ending's releases: text mode, the catalogue, pictures and buffers, the demo save.
 void shut_down() {
+  loading_end();
   set_video_mode(VIDEO_MODE_TEXT);
   platform_shutdown();
   catalogue_free();

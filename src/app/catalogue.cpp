@@ -244,6 +244,7 @@ bool list_append(CatalogueEntry*& list, int32_t& count, int32_t& capacity, int32
   std::memset(entry.name, 0, sizeof entry.name);
   entry.size = size;
   entry.path = path;
+  entry.own_path = false;
   return true;
 }
 
@@ -347,7 +348,8 @@ void name_opened_entry(const char* shown, const char* path) {
     std::snprintf(title, sizeof title, "%s (%s)", shown, file);
     if (status_text[0] == '\0') show_status_format(NAME_TICKS, "%s: %s", shown, file);
   }
-  display_set_title_subject(title);
+  // A model read in the background takes the title when it is shown.
+  if (!loading_title_when_shown(title)) display_set_title_subject(title);
 }
 
 }  // namespace
@@ -455,23 +457,32 @@ void build_catalogue(MenuItem* open_item) {
   fill_open_menu(open_menu);
 }
 
-int catalogue_find_file(const char* path) {
-  struct stat info;
-  if (dos_stat(path, &info) != 0) return -1;
+namespace {
+
+// The entry listed from the file `info` describes, or -1.
+int find_listed(const struct stat& info) {
   for (int32_t i = 0; i < catalogue_count; ++i) {
     struct stat listed;
-    if (dos_stat(catalogue[i].path, &listed) == 0 && listed.st_dev == info.st_dev &&
-        listed.st_ino == info.st_ino) {
+    const int found = catalogue[i].own_path ? stat(catalogue[i].path, &listed)
+                                            : dos_stat(catalogue[i].path, &listed);
+    if (found == 0 && listed.st_dev == info.st_dev && listed.st_ino == info.st_ino) {
       return i;
     }
   }
   return -1;
 }
 
+}  // namespace
+
+int catalogue_find_file(const char* path) {
+  struct stat info;
+  return dos_stat(path, &info) == 0 ? find_listed(info) : -1;
+}
+
 int catalogue_add_file(const char* path) {
   struct stat info;
-  if (dos_stat(path, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) return -1;
-  const int listed = catalogue_find_file(path);
+  if (stat(path, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) return -1;
+  const int listed = find_listed(info);
   if (listed >= 0) return listed;
   char name[13];
   if (!shown_name_for(disk_name(path), catalogue, catalogue_count, name)) return -1;
@@ -497,6 +508,7 @@ int catalogue_add_file(const char* path) {
   entry.size = info.st_size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(info.st_size);
   std::memcpy(own_path, full, std::strlen(full) + 1);
   entry.path = own_path;
+  entry.own_path = true;
   catalogue_count = n + 1;
   fill_open_menu(menu);
   // A level of the menu that shows the Open pop-up now reads the new table; its items keep
@@ -513,7 +525,7 @@ void catalogue_report_refusal(const char* path, int result) {
   struct stat info;
   if (result == -2) {
     message_box(STOP_TITLE, LOAD_NO_MEMORY_MESSAGE, path);
-  } else if (dos_stat(path, &info) != 0) {
+  } else if (stat(path, &info) != 0) {
     message_box(STOP_TITLE, LOAD_CANNOT_OPEN_MESSAGE, path, static_cast<long>(errno));
   } else if (S_ISDIR(info.st_mode)) {
     message_box(STOP_TITLE, "\"%s\" is a folder,\nnot an object file.", path);
@@ -543,7 +555,9 @@ int open_catalogue_entry(int32_t s) {
   size_t length = std::strlen(name);
   while (length > 0 && name[length - 1] == ' ') name[--length] = '\0';
   catalogue_current = s;
+  load_use_own_paths(catalogue[s].own_path);
   const int result = load_object_as(catalogue[s].path, is_geo_path(name));
+  load_use_own_paths(false);
   if (result == 0) name_opened_entry(name, catalogue[s].path);
   return result;
 }

@@ -12,6 +12,7 @@ struct CatalogueEntry {
   char name[14];  // the upper-case 8.3 name or alias it is shown under, NUL-terminated
   int32_t size;   // file length in bytes, above 0
   char* path;     // the file it was listed from: its folder and its name on disk (owned)
+  bool own_path;  // named on the command line or dropped: opened by its own path, not by DOS rules
 };
 
 extern CatalogueEntry* catalogue;

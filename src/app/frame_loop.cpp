@@ -109,7 +109,8 @@ bool handle_key(FrameLoopState& state) {
   const int key = key_read();
   const bool scan_code = state.scan_code_next;
   state.scan_code_next = key == 0 && !scan_code;
-  if (key == KEY_ESCAPE) return false;
+  // Escape stops a model being read, and quits only when none is.
+  if (key == KEY_ESCAPE) return loading_cancel();
   if (key == 'x') highlight_step(state, true);
   if (key == 'z') highlight_step(state, false);
   viewer_key(state, key, scan_code);
@@ -207,6 +208,7 @@ bool run_frame(FrameLoopState& state) {
   read_pointer();
   frame_rate_start(state.meter, ticks_now());
   if (!handle_key(state)) return false;
+  loading_step();
   handle_wheel(state);
   update_view(PointerState{pointer_buttons, pointer_x, pointer_y}, main_menu.state > MENU_BUILD,
               current_object, back_buffer.height);

@@ -83,7 +83,8 @@ const char* const FOOTER =
     "--scale 2; ZOLT_FULLSCREEN=1 or 0 is --fullscreen or --window, ZOLT_MOUSE=0 is\n"
     "--no-mouse, ZOLT_DEMO=0 is --no-demo). An option wins over its variable, and a\n"
     "variable over the settings file, $XDG_CONFIG_HOME/zolt/zolt.conf (by default\n"
-    "~/.config/zolt/zolt.conf).\n"
+    "~/.config/zolt/zolt.conf). ZOLT_READER names the model reader to start in place\n"
+    "of zolt-reader (for tests).\n"
     "\n"
     "See zolt(6) for the settings file and the details.";
 

@@ -122,15 +122,18 @@ void load_timed_recording(const char* name) {
 // The first file named on the command line is the start object; one that cannot be read
 // has shown its message box, the default object stands in, and the run ends with status 3.
 void load_start_object(const Options& options) {
+  char found[DATA_PATH_BYTES];
+  const char* path = data_file(DEFAULT_OBJECT, found, sizeof found);
   if (options.file_count > 0) {
-    // Listed already: this finds its entry, or the reason it could not be listed.
+    // Listed already: this finds its entry, or the reason it could not be listed. A model
+    // read in the background that fails brings the default object then.
     const int entry = catalogue_add_file(options.files[0]);
+    loading_fall_back_to(path);
     if (entry >= 0 && open_catalogue_entry(entry) == 0) return;
+    loading_fall_back_to(nullptr);
     if (entry < 0) catalogue_report_refusal(options.files[0], entry);
     end_status = EXIT_FILE_UNREAD;
   }
-  char found[DATA_PATH_BYTES];
-  const char* path = data_file(DEFAULT_OBJECT, found, sizeof found);
   if (load_object(path) != 0) fatal_exit("");
   catalogue_current = catalogue_find_file(path);  // the arrows step on from its entry
 }

@@ -5,15 +5,13 @@
 #include "import/import.h"
 
 struct aiScene;
+struct MeshStreamBuilder;
 
-// The post-processing Assimp reads models with: node transforms applied to the vertices, and
-// the scene checked for indices and counts that do not hold.
-unsigned import_read_flags();
-// The scene's meshes as polygons of the mesh, with their colours; `path` is the model file's
+// The scene's meshes as faces of the stream, with their colours; `path` is the model file's
 // (its folder holds external textures; glTF files keep colours in linear light). A LOAD_
-// result.
-int scene_to_mesh(const aiScene* scene, const char* path, const ImportOptions& options,
-                  ImportMesh& mesh, ImportReport& report);
+// result. Part of the reader.
+int scene_to_stream(const aiScene* scene, const char* path, const ImportOptions& options,
+                    MeshStreamBuilder& out);
 // Normalising, turning, cutting, fitting the limits (joining triangles, simplifying) and
 // framing; a LOAD_ result.
 int import_shape(ImportMesh& mesh, const ImportOptions& options, ImportReport& report);

@@ -1,5 +1,5 @@
-// Assimp's scene to the import's mesh: corners merged by position, faces kept up to 9
-// corners, and a GEO colour for every face from, in this order, the --colour option, the
+// Assimp's scene to the mesh stream: corners merged by position, and a colour for every face
+// from, in this order, the --colour option (the default colour, painted by the viewer), the
 // material's texture, the vertex colours, the material's colour, or the default grey.
 
 #include <assimp/material.h>
@@ -10,6 +10,7 @@
 
 #include "import/colour_match.h"
 #include "import/import_steps.h"
+#include "import/mesh_stream.h"
 #include "import/scene_up.h"
 #include "import/texture.h"
 #include "model/loader.h"
@@ -26,7 +27,7 @@ enum ColourSource { FIXED, TEXTURE, VERTEX_COLOURS };
 
 struct MeshColour {
   ColourSource source;
-  uint8_t colour;  // FIXED
+  uint32_t colour;  // FIXED: a colour of the stream, or MESH_STREAM_DEFAULT_COLOUR
   ImportTexture* texture;
   unsigned uv_channel;
   int32_t subdivision;
@@ -43,17 +44,16 @@ struct MaterialTexture {
 struct Reader {
   const aiScene* scene;
   const ImportOptions* options;
-  ImportMesh* mesh;
-  ImportReport* report;
-  PositionIndex index;
+  MeshStreamBuilder* out;
+  ImportReport* report;                    // the textures that could not be read
   ImportBuffer<MaterialTexture> textures;  // one per material
   TextureCache pictures;                   // the pictures they name, each decoded once
   bool linear_colours;  // glTF keeps colours in linear light, other formats as they show
   int64_t spare_polygons, spare_vertices;  // what subdivision may add within the limits
   // Working lists of the face being read.
-  ImportBuffer<int32_t> corners;           // merged vertices
+  ImportBuffer<int32_t> corners;           // the stream's vertices
   ImportBuffer<uint32_t> sources;          // the mesh's own vertex of each corner
-  ImportBuffer<int32_t> merged;            // the merged vertex of each of the mesh's own, or -1
+  ImportBuffer<int32_t> merged;            // the stream's vertex of each of the mesh's own, or -1
   ImportBuffer<LinearRgb> vertex_colours;  // the mesh's vertex colours in linear light
   // The last positions merged: formats that give every corner a vertex of its own (OBJ as
   // Assimp reads it) list the corners of neighbouring faces one after the other.
@@ -87,10 +87,11 @@ struct ColourSum {
     b += c.b;
     ++n;
   }
-  uint8_t nearest() const {
-    if (n == 0) return IMPORT_DEFAULT_COLOUR;
-    return static_cast<uint8_t>(nearest_geo_colour(
-        {static_cast<float>(r / n), static_cast<float>(g / n), static_cast<float>(b / n)}));
+  // The average as a colour of the stream; -1 when out of memory.
+  int64_t colour(MeshStreamBuilder& out) const {
+    if (n == 0) return MESH_STREAM_DEFAULT_COLOUR;
+    return mesh_stream_colour(
+        out, {static_cast<float>(r / n), static_cast<float>(g / n), static_cast<float>(b / n)});
   }
 };
 
@@ -228,27 +229,24 @@ MaterialTexture* material_texture(Reader& reader, unsigned material, int* result
 }
 
 // The colour of a material without a texture: its diffuse (or base) colour, the default grey
-// for Assimp's stand-in material of files that have none.
-uint8_t material_colour(const Reader& reader, unsigned material) {
-  if (material >= reader.scene->mNumMaterials) return IMPORT_DEFAULT_COLOUR;
+// for Assimp's stand-in material of files that have none; -1 when out of memory.
+int64_t material_colour(Reader& reader, unsigned material) {
+  if (material >= reader.scene->mNumMaterials) return MESH_STREAM_DEFAULT_COLOUR;
   const aiMaterial* m = reader.scene->mMaterials[material];
   aiString name;
   if (m->Get(AI_MATKEY_NAME, name) == AI_SUCCESS &&
       std::strcmp(name.C_Str(), AI_DEFAULT_MATERIAL_NAME) == 0)
-    return IMPORT_DEFAULT_COLOUR;
+    return MESH_STREAM_DEFAULT_COLOUR;
   aiColor4D c;
   if (m->Get(AI_MATKEY_COLOR_DIFFUSE, c) != AI_SUCCESS &&
       m->Get(AI_MATKEY_BASE_COLOR, c) != AI_SUCCESS)
-    return IMPORT_DEFAULT_COLOUR;
-  return static_cast<uint8_t>(nearest_geo_colour(stored_colour(reader, c.r, c.g, c.b)));
+    return MESH_STREAM_DEFAULT_COLOUR;
+  return mesh_stream_colour(*reader.out, stored_colour(reader, c.r, c.g, c.b));
 }
 
 int mesh_colour(Reader& reader, const aiMesh& mesh, MeshColour& out) {
-  out = MeshColour{FIXED, IMPORT_DEFAULT_COLOUR, nullptr, 0, 1};
-  if (reader.options->colour >= 0) {
-    out.colour = static_cast<uint8_t>(reader.options->colour);
-    return LOAD_OK;
-  }
+  out = MeshColour{FIXED, MESH_STREAM_DEFAULT_COLOUR, nullptr, 0, 1};
+  if (reader.options->colour >= 0) return LOAD_OK;
   int result = LOAD_OK;
   MaterialTexture* texture = material_texture(reader, mesh.mMaterialIndex, &result);
   if (result != LOAD_OK) return result;
@@ -261,13 +259,16 @@ int mesh_colour(Reader& reader, const aiMesh& mesh, MeshColour& out) {
   } else if (mesh.HasVertexColors(0)) {
     out.source = VERTEX_COLOURS;
   } else {
-    out.colour = material_colour(reader, mesh.mMaterialIndex);
+    const int64_t colour = material_colour(reader, mesh.mMaterialIndex);
+    if (colour < 0) return LOAD_NO_MEMORY;
+    out.colour = static_cast<uint32_t>(colour);
   }
   return LOAD_OK;
 }
 
-// The colour of one face (its corners are the mesh's own vertices `sources`).
-uint8_t face_colour(const Reader& reader, const aiMesh& mesh, const MeshColour& colour,
+// The colour of one face (its corners are the mesh's own vertices `sources`); -1 when out of
+// memory.
+int64_t face_colour(Reader& reader, const aiMesh& mesh, const MeshColour& colour,
                     const uint32_t* sources, int64_t count) {
   if (colour.source == FIXED) return colour.colour;
   ColourSum sum;
@@ -285,7 +286,7 @@ uint8_t face_colour(const Reader& reader, const aiMesh& mesh, const MeshColour& 
                       uv_at(mesh, colour.uv_channel, sources[k + 1]), sum);
     }
   }
-  return sum.nearest();
+  return sum.colour(*reader.out);
 }
 
 bool less(const Vec3d& p, const Vec3d& q) {
@@ -335,7 +336,7 @@ bool add_cut_triangle(Reader& reader, const aiMesh& mesh, const MeshColour& colo
   int32_t grid[MAX_SUBDIVISION + 1][MAX_SUBDIVISION + 1];
   for (int j = 0; j <= n; ++j) {
     for (int i = 0; i + j <= n; ++i) {
-      grid[i][j] = mesh_vertex_at(*reader.mesh, reader.index, grid_point(a, b, c, i, j, n));
+      grid[i][j] = mesh_stream_vertex(*reader.out, grid_point(a, b, c, i, j, n));
       if (grid[i][j] < 0) return false;
     }
   }
@@ -346,7 +347,8 @@ bool add_cut_triangle(Reader& reader, const aiMesh& mesh, const MeshColour& colo
     ColourSum sum;
     sample_triangle(*colour.texture, grid_uv(ta, tb, tc, i0, j0, n), grid_uv(ta, tb, tc, i1, j1, n),
                     grid_uv(ta, tb, tc, i2, j2, n), sum);
-    ok = mesh_add_face(*reader.mesh, small, 3, sum.nearest(), *reader.report);
+    const int64_t c = sum.colour(*reader.out);
+    ok = c >= 0 && mesh_stream_face(*reader.out, static_cast<uint32_t>(c), small, 3);
   });
   return ok;
 }
@@ -370,7 +372,7 @@ int32_t merged_vertex(Reader& reader, const aiMesh& mesh, unsigned source, int* 
   for (const Reader::Recent& r : reader.recent) {
     if (r.v >= 0 && r.p.x == p.x && r.p.y == p.y && r.p.z == p.z) return v = r.v;
   }
-  v = mesh_vertex_at(*reader.mesh, reader.index, p);
+  v = mesh_stream_vertex(*reader.out, p);
   if (v < 0) *result = LOAD_NO_MEMORY;
   reader.recent[reader.next_recent++ % 4] = {p, v};
   return v;
@@ -418,32 +420,34 @@ int read_mesh(Reader& reader, const aiMesh& mesh) {
     result = read_corners(reader, mesh, face);
     if (result != LOAD_OK) return result;
     const int64_t n = reader.corners.count;
+    bool ok = true;
     if (face.mNumIndices >= 3 && n < 3) {
-      ++reader.report->dropped;
+      // Sent as a face without an area, for the viewer to count as dropped.
+      const int32_t none[3] = {reader.corners[0], reader.corners[n - 1], reader.corners[0]};
+      if (!mesh_stream_face(*reader.out, MESH_STREAM_DEFAULT_COLOUR, none, 3))
+        return LOAD_NO_MEMORY;
       continue;
     }
-    bool ok = true;
     if (colour.source == TEXTURE && colour.subdivision > 1 && n >= 3) {
       for (int64_t k = 1; ok && k + 1 < n; ++k) {
         const unsigned corner[3] = {reader.sources[0], reader.sources[k], reader.sources[k + 1]};
         ok = add_cut_triangle(reader, mesh, colour, corner);
       }
     } else {
-      const uint8_t c = face_colour(reader, mesh, colour, reader.sources.data, n);
-      ok = mesh_add_face(*reader.mesh, reader.corners.data, static_cast<int32_t>(n), c,
-                         *reader.report);
+      const int64_t c = face_colour(reader, mesh, colour, reader.sources.data, n);
+      ok =
+          c >= 0 && mesh_stream_face(*reader.out, static_cast<uint32_t>(c), reader.corners.data, n);
     }
     if (!ok) return LOAD_NO_MEMORY;
   }
-  if (colour.subdivision > reader.report->subdivision)
-    reader.report->subdivision = colour.subdivision;
+  if (static_cast<uint32_t>(colour.subdivision) > reader.out->subdivision)
+    reader.out->subdivision = static_cast<uint32_t>(colour.subdivision);
   return LOAD_OK;
 }
 
-// What subdivision may add: the limits less the most the model's faces can need without it;
-// and room for the most vertices and polygons the model can have without subdivision, so that
-// neither the lists nor the position index need to grow while the meshes are read.
-bool make_room(Reader& reader) {
+// What subdivision may add: the limits less the most the model's faces can need without it.
+// The lists grow as the faces come: a file's meshes may hold vertices no face uses.
+void count_room(Reader& reader) {
   int64_t polygons = 0, vertices = 0;
   for (unsigned m = 0; m < reader.scene->mNumMeshes; ++m) {
     const aiMesh& mesh = *reader.scene->mMeshes[m];
@@ -455,28 +459,28 @@ bool make_room(Reader& reader) {
   }
   reader.spare_polygons = IMPORT_MAX_POLYGONS - polygons;
   reader.spare_vertices = IMPORT_MAX_VERTICES - 2 - vertices;
-  return mesh_reserve_vertices(*reader.mesh, reader.index, vertices) &&
-         reader.mesh->polygons.reserve(polygons);
 }
 
 }  // namespace
 
-int scene_to_mesh(const aiScene* scene, const char* path, const ImportOptions& options,
-                  ImportMesh& mesh, ImportReport& report) {
+int scene_to_stream(const aiScene* scene, const char* path, const ImportOptions& options,
+                    MeshStreamBuilder& out) {
+  ImportReport report{};
   Reader reader;
   reader.scene = scene;
   reader.options = &options;
-  reader.mesh = &mesh;
+  reader.out = &out;
   reader.report = &report;
   for (Reader::Recent& r : reader.recent) r.v = -1;
   reader.next_recent = 0;
   texture_cache_open(reader.pictures, path);
   reader.linear_colours = ends_with_any_case(path, ".gltf") || ends_with_any_case(path, ".glb");
-  mesh.up = scene_up_axis(scene);
-  if (!make_room(reader) || !reader.textures.resize(scene->mNumMaterials)) return LOAD_NO_MEMORY;
-  for (unsigned m = 0; m < scene->mNumMeshes; ++m) {
-    const int result = read_mesh(reader, *scene->mMeshes[m]);
-    if (result != LOAD_OK) return result;
-  }
-  return LOAD_OK;
+  out.up = scene_up_axis(scene);
+  count_room(reader);
+  if (!reader.textures.resize(scene->mNumMaterials)) return LOAD_NO_MEMORY;
+  int result = LOAD_OK;
+  for (unsigned m = 0; m < scene->mNumMeshes && result == LOAD_OK; ++m)
+    result = read_mesh(reader, *scene->mMeshes[m]);
+  out.textures_unread = static_cast<uint32_t>(report.textures_unread);
+  return result;
 }

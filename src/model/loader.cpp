@@ -14,8 +14,10 @@
 
 namespace {
 
-// Long enough for a reason that fits the message box line beside a short file name.
-char last_detail[LOAD_DETAIL_BYTES] = "";
+// Long enough for a reason that fits the message box line beside a short file name. One for
+// each thread: the viewer imports models on a thread of its own.
+thread_local char last_detail[LOAD_DETAIL_BYTES] = "";
+thread_local bool own_paths = false;
 
 // Reads one coordinate and scales it; refuses a missing one and one that is not a finite number.
 int read_coordinate(LoadJob& job, double scale, double* out) {
@@ -72,7 +74,19 @@ const char* load_error_detail() {
 }
 
 void load_set_error_detail(const char* detail) {
-  std::snprintf(last_detail, sizeof last_detail, "%s", detail);
+  const size_t length = std::strlen(detail);
+  if (length < sizeof last_detail) {
+    std::memcpy(last_detail, detail, length + 1);
+    return;
+  }
+  // Too long: cut after the last whole word that leaves room for "...".
+  size_t cut = sizeof last_detail - 4;
+  while (cut > 0 && detail[cut] != ' ') --cut;
+  while (cut > 0 && (detail[cut - 1] == ' ' || detail[cut - 1] == ',' || detail[cut - 1] == ':'))
+    --cut;
+  if (cut == 0) cut = sizeof last_detail - 4;
+  std::memcpy(last_detail, detail, cut);
+  std::memcpy(last_detail + cut, "...", 4);
 }
 
 void load_describe_failure(char* out, size_t size, int result, const char* path, int open_error) {
@@ -97,9 +111,13 @@ int32_t load_prepare(Object3D& object, Vec3d* points, bool insert) {
   return splits;
 }
 
+void load_use_own_paths(bool own) {
+  own_paths = own;
+}
+
 int load_begin(LoadJob& job, Object3D& object, const char* path) {
   last_detail[0] = '\0';
-  job = {&object, res_open(path, "rb"), {}, nullptr};
+  job = {&object, own_paths ? std::fopen(path, "rb") : res_open(path, "rb"), {}, nullptr};
   if (job.file == nullptr) return LOAD_CANNOT_OPEN;
   object_reset(object);
   if (token_stream_init(job.tokens, job.file) != 0) {

@@ -29,6 +29,12 @@ constexpr const char* LOAD_TOO_MANY_VERTICES_MESSAGE = "Too many vertex per poly
 constexpr const char* LOAD_MALFORMED_MESSAGE = "\"%s\" is damaged: %s";
 constexpr const char* LOAD_UNREADABLE_MESSAGE = "Cannot read \"%s\": %s";
 
+// How the loaders find the file a path names. By default by its DOS-style name ('\' and '/'
+// separate folders, letter case found as on DOS): the run folder's own files and the default
+// object. With own paths, by the path as the system names it: a file named on the command
+// line or dropped on the window, where '\' is a character of a name. For this thread.
+void load_use_own_paths(bool own);
+
 // The last steps of every loader on a filled object: every reserved vertex and polygon in
 // use, bad polygons split (each remainder right after its polygon, or at the end), normals,
 // positions and bounds. Returns the number of splits.
@@ -47,7 +53,8 @@ const char* load_message(int result);
 const char* load_error_detail();
 // The longest detail kept, terminator included: a message box line's worth.
 constexpr size_t LOAD_DETAIL_BYTES = 48;
-// Keeps a copy of detail (cut to LOAD_DETAIL_BYTES - 1 characters) for load_error_detail().
+// Keeps a copy of detail for load_error_detail() (of this thread); a longer one is cut after
+// a whole word and ends in "...".
 void load_set_error_detail(const char* detail);
 // The message of a failed load as one line of text, for the tools: the message box text with
 // its placeholders filled (open_error is the system's error number of a failed open).

@@ -1,18 +1,21 @@
 // Heap wrapper with failure injection for tests.
 #include "platform/mem.h"
 
+#include <atomic>
 #include <cstdlib>
 
 namespace {
-long allocation_count = 0;
-long live_blocks = 0;
-long fail_at = 0;  // allocation number that fails, 0 = none
-bool fail_from = false;
+// Counted from any thread: the viewer imports models on a thread of its own.
+std::atomic<long> allocation_count = 0;
+std::atomic<long> live_blocks = 0;
+std::atomic<long> fail_at = 0;  // allocation number that fails, 0 = none
+std::atomic<bool> fail_from = false;
 
 // Counts one request and tells whether it must fail.
 bool next_request_fails() {
-  ++allocation_count;
-  return fail_at != 0 && (allocation_count == fail_at || (fail_from && allocation_count > fail_at));
+  const long n = ++allocation_count;
+  const long at = fail_at;
+  return at != 0 && (n == at || (fail_from && n > at));
 }
 }  // namespace
 

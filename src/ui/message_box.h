@@ -16,3 +16,10 @@ void message_box_setup(Bitmap* back_buffer, const Font* font);
 // The key that ends the wait stays in the keyboard queue. Title and message also go to
 // standard error, as one line.
 int message_box(const char* title, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// The longest line of a message box, in characters of the registered font (0 before one is).
+int message_box_line_length();
+// As message_box, with a message that does not fit one line wrapped at its blanks onto the rows
+// below (at most MESSAGE_WRAPPED_ROWS; a word longer than a line is cut), and "-- PRESS ANY
+// KEY --" under the last. For the messages of models, whose names and reasons are long.
+constexpr int MESSAGE_WRAPPED_ROWS = 4;
+int message_box_wrapped(const char* title, const char* text);

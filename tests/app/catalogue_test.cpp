@@ -300,6 +300,26 @@ TEST_F(CatalogueTest, AddedFilesJoinTheEndOfTheOpenMenu) {
   EXPECT_EQ(current_object.vertex_count, 4);
 }
 
+// A file named on the command line or dropped opens by its own path: a '\\' in it is a
+// character of its name, not a folder, and its letter case is its own.
+TEST_F(CatalogueTest, AddedFilesOpenByTheirOwnPaths) {
+  headless_reset();
+  write("geo/B.GEO", "3DG1 3  0 0 0  1 0 0  0 1 0  3 0 1 2 5  0");
+  write("gem/A.GEM", "1");
+  fs::create_directories(dir_ / "bs/a");
+  write("bs/a\\b.geo", "3DG1 4  0 0 0  1 0 0  1 1 0  0 1 0  4 0 1 2 3 5  0");
+  write("bs/a/b.geo", "3DG1 3  0 0 0  1 0 0  0 1 0  3 0 1 2 5  0");
+  write("bs/C.GEO", "3DG1 3  0 0 0  1 0 0  0 1 0  3 0 1 2 5  0");
+  MenuItem open_item = {"Open         >", 0, nullptr};
+  build_catalogue(&open_item);
+  const int entry = catalogue_add_file("bs/a\\b.geo");
+  ASSERT_GE(entry, 0);
+  open_catalogue_entry(entry);
+  EXPECT_EQ(current_object.vertex_count, 4) << "bs/a\\b.geo, not bs/a/b.geo";
+  EXPECT_EQ(catalogue_add_file("bs/c.geo"), -1) << "no other letter case";
+  EXPECT_EQ(catalogue_add_file("bs\\C.GEO"), -1) << "no other separator";
+}
+
 TEST_F(CatalogueTest, AddingAFileKeepsTheMenuOnFailureAndAnOpenPopupInStep) {
   write("geo/B.GEO", "3DG1");
   write("gem/A.GEM", "1");

@@ -3,8 +3,10 @@
 #include "app/object_loading.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +15,7 @@
 #include "app/app.h"
 #include "app/view.h"
 #include "gfx2d/archive.h"
+#include "import/sanitizer.h"
 #include "platform/headless/headless.h"
 #include "ui/message_box.h"
 
@@ -144,6 +147,31 @@ TEST_F(LoadObjectTest, AModelThatCannotBeReadLeavesThePreviousObject) {
     EXPECT_EQ(current_object.vertex_count, 3) << name << ": the triangle is still there";
     EXPECT_EQ(headless_palette()[0], 0) << "palette entry 0 is black again";
   }
+}
+
+// A reader that crashes, runs past its time or out of memory ends in its message box naming the
+// file and the reason; the previous object stays, and no reader is left behind.
+TEST_F(LoadObjectTest, AReaderPastItsLimitsLeavesThePreviousObject) {
+  ASSERT_EQ(load_object(write("TRI.GEO", TRIANGLE_GEO).c_str()), 0);
+  const std::string before = std::getenv("ZOLT_READER");
+  setenv("ZOLT_READER", FAKE_READER, 1);
+  struct Case {
+    const char* file;
+    const char* reason;
+  } cases[] = {{"crash.obj", "the reader crashed"},
+               {"hog.obj", "the reader ran out of memory (2 GiB)"}};
+  for (const Case& c : cases) {
+    if (ZOLT_TSAN && std::strcmp(c.file, "hog.obj") == 0) continue;
+    const std::string path = write(c.file, "v 0 0 0\n");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(load_object(path.c_str()), 1) << c.file;
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(message_shown()) << c.file;
+    EXPECT_NE(said.find(std::string("\"") + c.file + "\": " + c.reason), std::string::npos) << said;
+    EXPECT_EQ(current_object.vertex_count, 3) << c.file << ": the triangle is still there";
+    EXPECT_TRUE(waitpid(-1, nullptr, WNOHANG) <= 0) << "no reader left unreaped";
+  }
+  setenv("ZOLT_READER", before.c_str(), 1);
 }
 
 TEST_F(LoadObjectTest, ASimplifiedModelSaysSoOnTheStatusLine) {

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +22,8 @@
 #include <jpeglib.h>
 
 #include "import/colour_match.h"
+#include "import/mesh_stream.h"
+#include "import/model_reader.h"
 #include "math3d/transform.h"
 #include "math3d/trig.h"
 #include "model/loader.h"
@@ -397,11 +401,15 @@ TEST(ImportBadInput, EveryRefusalSaysWhyAndKeepsNothing) {
   write_file("binary.ply",
              "ply\nformat binary_little_endian 1.0\nelement vertex 99999999\n"
              "property float x\nend_header\n\x01\x02");
-  // Counts no file of these bytes can hold: Assimp's readers would reserve gigabytes for them.
+  // Counts no file of these bytes can hold: Assimp's readers reserve gigabytes for them, which
+  // the reader's limit refuses at once, and the OFF check before it.
   write_file("counts.ply",
              "ply\nformat ascii 1.0\nelement vertex 400000000\nproperty float x\n"
              "element face 1\nproperty list uchar int vertex_indices\nend_header\n0\n");
   write_file("counts.off", "OFF\n# a comment\n400000000 2 0\n0 0 0\n1 0 0\n");
+  write_file("comment.off", "# c\nOFF\n200000000 200000000 0\n0 0 0\n");
+  write_file("nameless.off", "  # no keyword\n\n200000000 200000000 0\n0 0 0\n");
+  write_file("dimension.off", "STCnOFF 3\n4000000000 1 0\n0 0 0\n");
   write_file("garbled.ply", std::string("ply\nformat ascii 1.0\nelement vertex 4\npropert# a note\n"
                                         "\xFF\0\0\x80?\0\0\x80?",
                                         63));
@@ -419,8 +427,6 @@ TEST(ImportBadInput, EveryRefusalSaysWhyAndKeepsNothing) {
   write_file("list.ply", square + "777777777777 0 2 3\n");
   write_file("negative.ply",
              std::regex_replace(square, std::regex("uchar int"), "int int") + "-1 0 2 3\n");
-  write_file("type.ply",
-             std::regex_replace(square, std::regex("float z"), "float80 z") + "3 0 2 3\n");
   const std::string binary_square =
       "ply\nformat binary_little_endian 1.0\nelement vertex 3\nproperty uchar x\n"
       "property uchar y\nproperty uchar z\nelement face 1\n"
@@ -430,10 +436,14 @@ TEST(ImportBadInput, EveryRefusalSaysWhyAndKeepsNothing) {
   write_file("lines.obj", "v 0 0 0\nv 1 1 1\n");
   write_file("nan.obj", "v nan 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
   write_file("index.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 9\n");
+  write_file("huge_index.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 2147483648\n");
+  // A sphere cut 4^50 times over: Assimp's reader allocates until its memory runs out.
+  write_file("endless.nff", "tess 50\ns 0 0 0 1\n");
   write_file("junk.xyz123", "\x13\x37 not a model at all");
   write_file("cut.glb", "glTF\x02\0\0\0\xFF\xFF\0\0");
   mkdir("folder.obj", 0700);
   mkfifo("pipe.obj", 0600);
+  symlink("/dev/zero", "zero.obj");
   struct Case {
     const char* file;
     int result;
@@ -442,27 +452,32 @@ TEST(ImportBadInput, EveryRefusalSaysWhyAndKeepsNothing) {
       {"missing.obj", LOAD_CANNOT_OPEN, nullptr},
       {"folder.obj", LOAD_CANNOT_OPEN, nullptr},
       {"pipe.obj", LOAD_CANNOT_OPEN, nullptr},
+      {"zero.obj", LOAD_CANNOT_OPEN, nullptr},
       {"empty.obj", LOAD_UNREADABLE, "empty file"},
       {"text.stl", LOAD_UNREADABLE, nullptr},
       {"binary.ply", LOAD_UNREADABLE, nullptr},
       {"open.ply", LOAD_UNREADABLE, nullptr},
-      {"counts.ply", LOAD_UNREADABLE, "file too short"},
+      {"counts.ply", LOAD_UNREADABLE, nullptr},
       {"counts.off", LOAD_UNREADABLE, "file too short"},
-      {"named.ply", LOAD_UNREADABLE, "file too short"},
-      {"list.ply", LOAD_UNREADABLE, "damaged file"},
-      {"negative.ply", LOAD_UNREADABLE, "damaged file"},
-      {"type.ply", LOAD_UNREADABLE, "damaged file"},
-      {"binary_list.ply", LOAD_UNREADABLE, "damaged file"},
+      {"comment.off", LOAD_UNREADABLE, "file too short"},
+      {"nameless.off", LOAD_UNREADABLE, "file too short"},
+      {"dimension.off", LOAD_UNREADABLE, "file too short"},
+      {"named.ply", LOAD_UNREADABLE, nullptr},
+      {"list.ply", LOAD_UNREADABLE, nullptr},
+      {"negative.ply", LOAD_UNREADABLE, nullptr},
+      {"binary_list.ply", LOAD_UNREADABLE, nullptr},
       {"lines.obj", LOAD_UNREADABLE, nullptr},
       {"nan.obj", LOAD_UNREADABLE, nullptr},
       {"index.obj", LOAD_UNREADABLE, nullptr},
-      {"junk.xyz123", LOAD_UNREADABLE, "not a model file"},
+      {"huge_index.obj", LOAD_UNREADABLE, nullptr},
+      {"endless.nff", LOAD_UNREADABLE, "the reader ran out of memory (2 GiB)"},
+      {"junk.xyz123", LOAD_UNREADABLE, "not a model format ZOLT reads"},
       {"cut.glb", LOAD_UNREADABLE, nullptr},
       // Found by fuzzing: PLY headers with lines that are not header lines, which Assimp half
       // understands (faces without corners) or reads past its end (a crash).
-      {DATA_GARBLED_PLY, LOAD_UNREADABLE, "damaged file"},
-      {"garbled.ply", LOAD_UNREADABLE, "damaged file"},
-      {"nul.ply", LOAD_UNREADABLE, "damaged file"},
+      {DATA_GARBLED_PLY, LOAD_UNREADABLE, nullptr},
+      {"garbled.ply", LOAD_UNREADABLE, nullptr},
+      {"nul.ply", LOAD_UNREADABLE, nullptr},
   };
   for (const Case& c : cases) {
     const long live = mem_live_blocks();
@@ -480,8 +495,119 @@ TEST(ImportBadInput, EveryRefusalSaysWhyAndKeepsNothing) {
   }
 }
 
+// A zip archive of one member of `zeros` zero bytes, deflated: 1 MiB blocks flushed so that
+// each stands alone, the same block repeated, so that 2.5 GiB take 2.5 MB and no time.
+void write_zip_bomb(const std::string& path, const std::string& member, uint64_t mib) {
+  std::vector<uint8_t> zeros(1 << 20, 0), block(1 << 16);
+  z_stream z{};
+  deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+  z.next_in = zeros.data();
+  z.avail_in = static_cast<uInt>(zeros.size());
+  z.next_out = block.data();
+  z.avail_out = static_cast<uInt>(block.size());
+  deflate(&z, Z_FULL_FLUSH);
+  block.resize(block.size() - z.avail_out);
+  deflateEnd(&z);
+  std::vector<uint8_t> data;
+  for (uint64_t i = 0; i < mib; ++i) data.insert(data.end(), block.begin(), block.end());
+  data.insert(data.end(), {0x03, 0x00});  // the last block, empty
+  uLong crc = crc32(0, zeros.data(), static_cast<uInt>(zeros.size()));
+  uLong total = crc;
+  for (uint64_t i = 1; i < mib; ++i) total = crc32_combine(total, crc, 1 << 20);
+  std::vector<uint8_t> out;
+  const auto put = [&](uint64_t v, int bytes) {
+    for (int k = 0; k < bytes; ++k) out.push_back(static_cast<uint8_t>(v >> (8 * k)));
+  };
+  const auto size = static_cast<uint32_t>(std::min<uint64_t>(mib << 20, 0xFFFFFFFFu));
+  const auto header = [&](bool central) {
+    put(central ? 0x02014b50 : 0x04034b50, 4);
+    if (central) put(20, 2);
+    put(20, 2), put(0, 2), put(8, 2), put(0, 4), put(total, 4), put(data.size(), 4), put(size, 4);
+    put(member.size(), 2), put(0, 2);
+    if (central) put(0, 2), put(0, 2), put(0, 2), put(0, 4), put(0, 4);
+    out.insert(out.end(), member.begin(), member.end());
+  };
+  header(false);
+  out.insert(out.end(), data.begin(), data.end());
+  const size_t directory = out.size();
+  header(true);
+  const size_t directory_size = out.size() - directory;
+  put(0x06054b50, 4), put(0, 2), put(0, 2), put(1, 2), put(1, 2), put(directory_size, 4),
+      put(directory, 4), put(0, 2);
+  write_file(path, out);
+}
+
+// Zip bombs in the formats that are zip archives: the reader's memory runs out in a few
+// seconds at most.
+TEST(ImportBadInput, ZipBombsEndWithinTheLimits) {
+  ScratchDir scratch;
+  write_zip_bomb("bomb.3mf", "_rels/.rels", 2560);
+  write_zip_bomb("bomb.zae", "manifest.xml", 2560);
+  for (const char* file : {"bomb.3mf", "bomb.zae"}) {
+    const auto start = std::chrono::steady_clock::now();
+    Object3D object{};
+    EXPECT_EQ(import_object(object, file, {}, nullptr), LOAD_UNREADABLE) << file;
+    EXPECT_EQ(std::string(load_error_detail()).rfind("the reader ran out of memory", 0), 0u)
+        << file << ": " << load_error_detail();
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 20)
+        << file;
+  }
+}
+
+// Ten million tiny triangles (a binary STL of 500 MB) are simplified to fit, within the
+// reader's limits and in bounded time. Too slow for the sanitizer build, which skips it.
+TEST(ImportBadInput, TenMillionTinyTrianglesAreSimplifiedInBoundedTime) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "too slow under the sanitizers";
+#endif
+  ScratchDir scratch;
+  constexpr uint32_t TRIANGLES = 10000000, SIDE = 2237;
+  {
+    FILE* file = std::fopen("ten.stl", "wb");
+    ASSERT_NE(file, nullptr);
+    char header[80] = {};
+    std::fwrite(header, 1, sizeof header, file);
+    std::fwrite(&TRIANGLES, 4, 1, file);
+    std::vector<uint8_t> records;
+    uint32_t written = 0;
+    for (uint32_t i = 0; i < SIDE && written < TRIANGLES; ++i) {
+      for (uint32_t j = 0; j < SIDE && written < TRIANGLES; ++j) {
+        // Corners on a grid, so that neighbouring triangles share them exactly.
+        const float x = i * 1e-3f, y = j * 1e-3f, x1 = (i + 1) * 1e-3f, y1 = (j + 1) * 1e-3f;
+        const float halves[2][12] = {{0, 0, 1, x, y, 0, x1, y, 0, x1, y1, 0},
+                                     {0, 0, 1, x, y, 0, x1, y1, 0, x, y1, 0}};
+        for (const auto& half : halves) {
+          if (written == TRIANGLES) break;
+          const auto* bytes = reinterpret_cast<const uint8_t*>(half);
+          records.insert(records.end(), bytes, bytes + sizeof half);
+          records.insert(records.end(), {0, 0});
+          ++written;
+        }
+      }
+      if (records.size() > (1u << 24)) {
+        std::fwrite(records.data(), 1, records.size(), file);
+        records.clear();
+      }
+    }
+    std::fwrite(records.data(), 1, records.size(), file);
+    std::fclose(file);
+  }
+  const auto start = std::chrono::steady_clock::now();
+  Imported ten;
+  import(ten, "ten.stl");
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ASSERT_EQ(ten.result, LOAD_OK) << load_error_detail();
+  EXPECT_EQ(ten.report.triangles_before, TRIANGLES);
+  EXPECT_LE(ten.mesh.vertices.count, IMPORT_MAX_VERTICES);
+  EXPECT_LE(ten.mesh.polygons.count, IMPORT_MAX_POLYGONS);
+  EXPECT_LT(seconds, 60.0);
+}
+
 // The lists of PLY bodies that hold what they count load, as text (with either line end) and
-// binary of either byte order: the check of their counts refuses none of them.
+// binary of either byte order; and headers that Assimp reads: a first line with a blank after
+// "ply", a line that is not a header line (Blender wrote "Created by ..."), a property of a
+// type it does not know (skipped).
 TEST(ImportBadInput, PlyListsThatFitTheirFileLoad) {
   ScratchDir scratch;
   const std::string header =
@@ -498,7 +624,12 @@ TEST(ImportBadInput, PlyListsThatFitTheirFileLoad) {
   const std::string be_header = std::regex_replace(big_header, std::regex("uchar int"), "int int");
   write_file("big.ply", "ply\nformat binary_big_endian 1.0\n" + be_header + corners +
                             "\0\0\0\3\0\0\0\0\0\0\0\1\0\0\0\2\0\0\0\3\0\0\0\0\0\0\0\2\0\0\0\3"s);
-  for (const char* file : {"text.ply", "crlf.ply", "little.ply", "big.ply"}) {
+  write_file("blank.ply", "ply \nformat ascii 1.0\n" + header + text);
+  write_file("blender.ply", "ply\nformat ascii 1.0\nCreated by Blender3D 2.49\n" + header + text);
+  write_file("type.ply", "ply\nformat ascii 1.0\n" +
+                             std::regex_replace(header, std::regex("float z"), "float80 z") + text);
+  for (const char* file :
+       {"text.ply", "crlf.ply", "little.ply", "big.ply", "blank.ply", "blender.ply", "type.ply"}) {
     Imported m;
     import(m, file);
     ASSERT_EQ(m.result, LOAD_OK) << file << ": " << load_error_detail();
@@ -506,23 +637,36 @@ TEST(ImportBadInput, PlyListsThatFitTheirFileLoad) {
   }
 }
 
+// Every allocation of the reader's work (run in-process here) and of the viewer's side (the
+// stream's decoding, the shaping); and the contained import's first, the room for the stream.
 TEST(ImportBadInput, EveryAllocationFailureGivesNoMemory) {
   for (const char* file : {"checker_cube.gltf", "dozen.obj", "ell.obj", "inward.stl"}) {
     const std::string path = DATA + file;
+    const auto in_process = [&](Object3D& object) {
+      ImportBuffer<uint8_t> stream;
+      if (!model_read_stream(path.c_str(), {}, stream)) return LOAD_NO_MEMORY;
+      return import_object_from_stream(object, stream.data, static_cast<size_t>(stream.count), {},
+                                       nullptr);
+    };
     const long before = mem_allocation_count();
     Object3D object{};
-    ASSERT_EQ(import_object(object, path.c_str(), {}, nullptr), LOAD_OK);
+    ASSERT_EQ(in_process(object), LOAD_OK);
     object_free(&object);
     const long allocations = mem_allocation_count() - before;
     for (long n = 1; n <= allocations; ++n) {
       const long live = mem_live_blocks();
       mem_fail_at(n);
-      const int result = import_object(object, path.c_str(), {}, nullptr);
+      const int result = in_process(object);
       mem_fail_at(0);
       EXPECT_EQ(result, LOAD_NO_MEMORY) << file << " allocation " << n;
       object_free(&object);
       EXPECT_EQ(mem_live_blocks(), live) << file << " allocation " << n;
     }
+    const long live = mem_live_blocks();
+    mem_fail_at(1);
+    EXPECT_EQ(import_object(object, path.c_str(), {}, nullptr), LOAD_NO_MEMORY) << file;
+    mem_fail_at(0);
+    EXPECT_EQ(mem_live_blocks(), live) << file;
   }
 }
 

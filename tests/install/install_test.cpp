@@ -1,6 +1,7 @@
 // `make install` into a temporary prefix: the viewer installed there runs from an empty
 // folder on the data installed beside it, frame for frame as in the run folder, and the
-// desktop entry, MIME types, metainfo and icons are in place and pass their validators.
+// desktop entry, MIME types, metainfo and icons are in place and pass their validators; the
+// thumbnailer reads models with the reader installed beside it.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -50,6 +51,19 @@ class Installed : public ::testing::Test {
 };
 
 fs::path Installed::root_;
+
+// The installed thumbnailer reads a model with the reader installed beside it (in
+// libexec/zolt), not the build's.
+TEST_F(Installed, ThumbnailerReadsModelsWithTheInstalledReader) {
+  EXPECT_TRUE(fs::exists(root_ / "prefix/libexec/zolt/zolt-reader"));
+  const fs::path model = root_ / "triangle.obj";
+  run_command("printf 'v 0 0 0\\nv 1 0 0\\nv 0 1 0\\nf 1 2 3\\n' > '" + model.string() + "'");
+  const ViewerRun thumbnail =
+      run_command("env -u ZOLT_READER '" + prefix() + "/bin/zolt-render' --size 64 '" +
+                  model.string() + "' '" + (root_ / "thumb.png").string() + "'");
+  EXPECT_EQ(thumbnail.exit_status, 0) << thumbnail.output;
+  EXPECT_TRUE(fs::exists(root_ / "thumb.png"));
+}
 
 TEST_F(Installed, ViewerRunsFromAnEmptyFolderOnItsInstalledData) {
   const fs::path empty = root_ / "empty";

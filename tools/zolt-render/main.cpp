@@ -155,12 +155,16 @@ int plan_output(const Options& o, Output* out) {
 
 // Loads as the viewer opens a file named on its command line; prints the loader's message on
 // failure. The viewer lists such a file under its upper-case name, whose extension chooses
-// the reader: "torus.geo" is a GEO file.
-bool load(RenderContext& context, Object3D& object, const char* path) {
+// the reader: "torus.geo" is a GEO file. A thumbnail's reader has 10 seconds.
+bool load(RenderContext& context, Object3D& object, const char* path, bool thumbnail) {
   const bool model = !is_object_file_path(path);
   const bool geo = model || ends_with_any_case(path, ".GEO");
   errno = 0;
-  const int result = model ? import_object(object, path, ImportOptions{}, nullptr)
+  ImportOptions options;
+  if (thumbnail) options.seconds = IMPORT_THUMBNAIL_SECONDS;
+  // The file as the desktop names it: '\\' is a character of a name, not a separator.
+  load_use_own_paths(true);
+  const int result = model ? import_object(object, path, options, nullptr)
                      : geo ? load_geo(object, path, nullptr)
                            : load_gem(object, path, nullptr);
   if (result != LOAD_OK) {
@@ -280,7 +284,7 @@ int main(int argc, char** argv) {
 
   Object3D object{};
   object_reset(object);
-  if (!load(context, object, o.object.c_str())) return EXIT_FAILED;
+  if (!load(context, object, o.object.c_str(), o.size > 0)) return EXIT_FAILED;
   const uint16_t shading = o.shading == "phong"     ? SHADING_PHONG
                            : o.shading == "gouraud" ? SHADING_GOURAUD
                                                     : SHADING_LAMBERT;
