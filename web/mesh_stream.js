@@ -113,7 +113,7 @@
   // (formatOf). Throws on a scene that holds nothing to show.
   function fromScene(scene, format = {}) {
     const linear = !!format.linear;
-    const single = Math.fround;
+    const single = (v) => (typeof v === 'number' ? Math.fround(v) : NaN); // null is no number
     const meshes = scene.meshes || [];
     const materials = scene.materials || [];
     const colours = [];

@@ -137,6 +137,8 @@ test('a refusal\'s reason is cut to 1024 bytes on a whole character', () => {
 
 test('a scene with no faces, or a coordinate that is not a number, is refused', () => {
   assert.throws(() => MeshStream.fromScene({ meshes: [], rootnode: {} }), /no polygons/);
-  const scene = { meshes: [{ vertices: [0, 0, 0, 1, 0, 0, NaN, 1, 0], faces: [[0, 1, 2]] }], rootnode: { meshes: [0] } };
-  assert.throws(() => MeshStream.fromScene(scene), /bad coordinate/);
+  for (const bad of [NaN, null, '1']) { // JSON has no NaN: a writer may give null or text
+    const scene = { meshes: [{ vertices: [0, 0, 0, 1, 0, 0, bad, 1, 0], faces: [[0, 1, 2]] }], rootnode: { meshes: [0] } };
+    assert.throws(() => MeshStream.fromScene(scene), /bad coordinate/, String(bad));
+  }
 });
