@@ -381,9 +381,14 @@ screen.addEventListener('wheel', onWheel, { passive: false });
 window.addEventListener('blur', () => { buttons = 0; events.push({ kind: 7 }); });
 new ResizeObserver(fitCanvas).observe(stage);
 document.addEventListener('fullscreenchange', fitCanvas);
-document.getElementById('fullscreen').addEventListener('click', toggleFullscreen);
-document.getElementById('capture').addEventListener('click', toggleCapture);
-document.getElementById('screenshot').addEventListener('click', screenshot);
+document.addEventListener('pointerlockchange', () => events.push({ kind: 10, a: document.pointerLockElement === screen ? 1 : 0 }));
+// A button does its work and gives the keys back to the viewer.
+for (const [id, action] of [['fullscreen', toggleFullscreen], ['capture', toggleCapture], ['screenshot', screenshot]]) {
+  document.getElementById(id).addEventListener('click', () => {
+    action();
+    stage.focus();
+  });
+}
 document.getElementById('file').addEventListener('change', (e) => openFiles(e.target.files));
 const hint = document.getElementById('drop-hint');
 stage.addEventListener('dragover', (e) => { e.preventDefault(); hint.hidden = false; });

@@ -151,6 +151,25 @@ describe('the page shows what the desktop shows', () => {
     await run.page.close();
   });
 
+  test('the page\'s title is the window\'s: the object shown, and a captured mouse', async () => {
+    const titles = [];
+    const run = await runPage('?nodemo=1', async (page) => {
+      await page.waitForTimeout(300);
+      titles.push(await page.title());
+      await page.click('#capture');
+      await page.waitForTimeout(300);
+      titles.push(await page.title());
+      await page.keyboard.press('Control+F10'); // the viewer has the keys again
+      await page.waitForTimeout(300);
+      titles.push(await page.title());
+      await page.keyboard.press('Escape');
+    });
+    assert.equal(run.status, 0);
+    assert.deepEqual(titles, ['ZOLT - TORUS10M.GEO', 'ZOLT - TORUS10M.GEO - mouse captured (Ctrl+F10 releases)',
+      'ZOLT - TORUS10M.GEO']);
+    await run.page.close();
+  });
+
   test('a GEO file dropped on the page opens as on the desktop', async () => {
     const die = fs.readFileSync(path.join(RUN, 'geo', 'DIE.GEO'));
     const run = await runPage('?nodemo=1&framelog=1', async (page) => {

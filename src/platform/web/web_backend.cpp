@@ -33,6 +33,7 @@ struct WebState {
   bool lut_valid = false;
   uint32_t rgba[PICTURE_W * PICTURE_H] = {};
   bool drop_text = false;  // the next text event belongs to a Ctrl or Alt key
+  bool captured = false;   // the mouse is captured (pointer lock)
   double rel_x = 0, rel_y = 0;
   double last_turn_ms = 0;
   Pacer frame_pacer;
@@ -123,6 +124,8 @@ void on_pointer(int px, int py, int w, int h) {
   input_feed_pointer_absolute(x, y);
 }
 
+void retitle();
+
 void pump() {
   WebEvent e;
   char text[INPUT_DROP_PATH_MAX];
@@ -154,6 +157,10 @@ void pump() {
         break;
       case WEB_EVENT_WHEEL:
         input_feed_wheel(e.a);
+        break;
+      case WEB_EVENT_CAPTURE:
+        web.captured = e.a != 0;
+        retitle();
         break;
       default:
         break;
@@ -216,11 +223,10 @@ uint64_t now_ns() {
   return static_cast<uint64_t>(web_now_ms() * 1e6);
 }
 
-// The page's title reads as the window's; the browser says itself how to let a captured
-// mouse go.
+// The page's title reads as the window's.
 void retitle() {
   char title[TITLE_BYTES];
-  display_window_title(title, sizeof title, false);
+  display_window_title(title, sizeof title, web.captured);
   web_title(title, static_cast<int32_t>(std::strlen(title)));
 }
 
