@@ -272,7 +272,9 @@ async function openFiles(fileList) {
 // into the program's folder.
 async function programArguments(files) {
   const args = [];
-  for (const [key, value] of new URLSearchParams(location.search)) {
+  for (let [key, value] of new URLSearchParams(location.search)) {
+    // ?up=+Z as typed: a query's + reads as a space, and no axis begins with one.
+    if (key === 'up') value = value.replace(/^ /, '+');
     if (key !== 'input') {
       args.push(`${key}=${value}`);
       continue;

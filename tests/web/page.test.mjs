@@ -248,6 +248,7 @@ describe('bad input gets a clear message and the tab lives', () => {
     ['?frames=-1', 2, '?frames: expected a whole number from 0 to 4294967295, got "-1"'],
     ['?nodemo=yes', 2, '?nodemo: expected 0 or 1, got "yes"'],
     ['?warp=9', 2, '?warp: not an option of the page'],
+    ['?up=+Q', 2, '?up: expected +X, -X, +Y, -Y, +Z or -Z, got "+Q"'],  // the + as typed
     ['?input=http://example.invalid/x.txt&frames=1', 1, '?input: expected a file beside the page'],
   ];
   for (const [query, status, line] of cases) {
