@@ -140,8 +140,10 @@ const char* render_object(Object3D& object) {
 
 using ObjectLoader = int (*)(Object3D&, const char*, int32_t*);
 
-// One object load; `result` receives the loader's result.
-const char* replay_object(ObjectLoader loader, const char* path, bool magic_checked, int* result) {
+// One object load; `result` receives the loader's result. With `draw`, a loaded object is
+// also drawn in frames that must come out the same on one thread and on four.
+const char* replay_object(ObjectLoader loader, const char* path, bool magic_checked, int* result,
+                          bool draw = false) {
   const long before = mem_live_blocks();
   Object3D object;
   object_reset(object);
@@ -152,7 +154,7 @@ const char* replay_object(ObjectLoader loader, const char* path, bool magic_chec
     if (!object_indices_valid(object)) fault = "loaded object has indices out of range";
     if (object.vertex_count <= 0 || object.polygon_count <= 0) fault = "loaded object is empty";
     if (splits < 0) fault = "split count not written";
-    if (fault == nullptr) fault = render_object(object);
+    if (fault == nullptr && draw) fault = render_object(object);
   } else if (*result == LOAD_BAD_MAGIC && !magic_checked) {
     fault = "GEM loader reported a bad magic";
   } else if (*result < LOAD_MALFORMED || *result > LOAD_OK) {
@@ -303,16 +305,31 @@ const char* replay_input_file(const uint8_t* data, size_t size) {
   return write_bytes(path, data, size) ? path.c_str() : nullptr;
 }
 
-const char* replay_geo(const char* path) {
+namespace {
+
+const char* replay_object_file(ObjectLoader loader, const char* path, bool magic_checked,
+                               bool draw) {
   int result = 0;
-  const char* fault = replay_object(load_geo, path, true, &result);
+  const char* fault = replay_object(loader, path, magic_checked, &result, draw);
   return fault ? fault : result == LOAD_CANNOT_OPEN ? "existing file cannot be opened" : nullptr;
 }
 
+}  // namespace
+
+const char* replay_geo(const char* path) {
+  return replay_object_file(load_geo, path, true, false);
+}
+
 const char* replay_gem(const char* path) {
-  int result = 0;
-  const char* fault = replay_object(load_gem, path, false, &result);
-  return fault ? fault : result == LOAD_CANNOT_OPEN ? "existing file cannot be opened" : nullptr;
+  return replay_object_file(load_gem, path, false, false);
+}
+
+const char* replay_geo_frames(const char* path) {
+  return replay_object_file(load_geo, path, true, true);
+}
+
+const char* replay_gem_frames(const char* path) {
+  return replay_object_file(load_gem, path, false, true);
 }
 
 const char* replay_pcx(const char* path) {

@@ -10,8 +10,12 @@
 
 using ReplayFunction = const char* (*)(const char* path);
 
-const char* replay_geo(const char* path);      // load_geo, then object_free
-const char* replay_gem(const char* path);      // load_gem, then object_free
+const char* replay_geo(const char* path);  // load_geo, then object_free
+const char* replay_gem(const char* path);  // load_gem, then object_free
+// The same loads, and a loaded object drawn in each shading mode from three places, each
+// frame on one thread and on four, which must agree to the pixel and the draw-list entry.
+const char* replay_geo_frames(const char* path);
+const char* replay_gem_frames(const char* path);
 const char* replay_pcx(const char* path);      // load_pcx and load_picture, then the buffers
 const char* replay_archive(const char* path);  // archive_open, every member read, loaders on them
 const char* replay_demo_rec(

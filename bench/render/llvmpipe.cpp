@@ -6,8 +6,12 @@
 
 #include <GL/gl.h>
 #include <GL/osmesa.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 struct LlvmpipeScene {
@@ -25,7 +29,7 @@ LlvmpipeScene the_scene;  // one at a time
 }  // namespace
 
 LlvmpipeScene* llvmpipe_open(const Object3D* objects, int count, bool smooth) {
-  setenv("LP_NUM_THREADS", "0", 1);  // llvmpipe draws on the calling thread alone
+  if (!getenv("LP_NUM_THREADS")) setenv("LP_NUM_THREADS", "0", 1);  // the calling thread alone
   LlvmpipeScene* scene = &the_scene;
   scene->pixels.assign(320 * 200 * 4, 0);
   scene->lists = 0;
@@ -92,8 +96,48 @@ void llvmpipe_close(LlvmpipeScene* scene) {
   scene->context = nullptr;
 }
 
+double llvmpipe_seconds(const Object3D* objects, int count, bool smooth, int threads,
+                        int64_t frames, void (*turn)(void*), void* data) {
+  int channel[2];
+  if (pipe(channel) != 0) return 0;
+  const pid_t child = fork();
+  if (child < 0) {
+    close(channel[0]);
+    close(channel[1]);
+    return 0;
+  }
+  if (child == 0) {
+    // The child touches nothing of the parent's but the objects, and leaves at once.
+    close(channel[0]);
+    setenv("LP_NUM_THREADS", std::to_string(threads > 1 ? threads : 0).c_str(), 1);
+    double seconds = 0;
+    if (LlvmpipeScene* gl = llvmpipe_open(objects, count, smooth)) {
+      const auto start = std::chrono::steady_clock::now();
+      for (int64_t f = 0; f < frames; ++f) {
+        turn(data);
+        for (int k = 0; k < count; ++k) llvmpipe_draw(gl, k, objects[k].transform.matrix);
+        llvmpipe_finish(gl);
+      }
+      seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      llvmpipe_close(gl);
+    }
+    const bool sent = write(channel[1], &seconds, sizeof seconds) == sizeof seconds;
+    _exit(sent ? 0 : 1);
+  }
+  close(channel[1]);
+  double seconds = 0;
+  if (read(channel[0], &seconds, sizeof seconds) != sizeof seconds) seconds = 0;
+  close(channel[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return seconds;
+}
+
 #else
 
+double llvmpipe_seconds(const Object3D*, int, bool, int, int64_t, void (*)(void*), void*) {
+  return 0;
+}
 LlvmpipeScene* llvmpipe_open(const Object3D*, int, bool) {
   return nullptr;
 }

@@ -6,10 +6,12 @@
 //
 // frame_pass_threads draws tori of 200 to 130,000 triangles with 1, 2, 4 and 8 threads;
 // "speedup" is the one-thread time of the same frames, drawn in turn with the threaded
-// ones in the same run, over the threaded time. With OSMesa at hand, the one-thread rows
-// also draw the same mesh with the same turning view through Mesa's llvmpipe on one
-// thread: "llvmpipe_over_zolt" is its time over ZOLT's.
+// ones in the same run, over the threaded time, and "cpu_vs_one_thread" the processor time
+// of all threads over the one thread's. With OSMesa at hand, every row also draws the same
+// mesh with the same turning view through Mesa's llvmpipe on as many threads:
+// "llvmpipe_over_zolt" is its time over ZOLT's.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -180,9 +182,25 @@ double seconds_since(Clock::time_point start) {
 // The whole frame pass on the calling thread (the pool stays started but idle).
 constexpr RenderSplit ONE_THREAD = {INT64_MAX, 1, 1, INT32_MAX, 2, INT32_MAX, INT32_MAX, 64, 8};
 constexpr int FRAMES_A_ROUND = 8;
+constexpr int64_t LLVMPIPE_FRAMES = 400;
+
+// The processor time of the whole process, every thread's.
+double cpu_seconds() {
+  rusage use{};
+  getrusage(RUSAGE_SELF, &use);
+  return static_cast<double>(use.ru_utime.tv_sec + use.ru_stime.tv_sec) +
+         1e-6 * static_cast<double>(use.ru_utime.tv_usec + use.ru_stime.tv_usec);
+}
+
+void turn_tori(void* tori) {
+  static_cast<TurningTori*>(tori)->turn();
+}
 
 // Each iteration draws a round of frames with the threads, then the same frames on one
 // thread, so that both see the same machine; the time is the threaded round's.
+// "speedup" is the one-thread time over the threaded time, "cpu_vs_one_thread" the
+// processor time the threads take over the one thread's for the same frames, and
+// "llvmpipe_over_zolt" llvmpipe's time on as many threads for the same frames over ZOLT's.
 void frame_pass_threads(benchmark::State& state) {
   const int64_t polygons = state.range(0);
   const auto mode = static_cast<uint16_t>(state.range(1));
@@ -190,25 +208,28 @@ void frame_pass_threads(benchmark::State& state) {
   static RenderContext context;
   TurningTori tori(context, polygons, mode);
   render_set_threads(threads);
-  double threaded = 0, single = 0;
+  double threaded = 0, single = 0, threaded_cpu = 0, single_cpu = 0;
   int64_t rounds = 0;
-  auto draw_round = [&](const RenderSplit& split, float yaw) {
+  auto draw_round = [&](const RenderSplit& split, float yaw, double& cpu) {
     render_split = split;
     tori.yaw = yaw;
+    const double cpu_start = cpu_seconds();
     const auto start = Clock::now();
     for (int f = 0; f < FRAMES_A_ROUND; ++f) tori.frame();
-    return seconds_since(start);
+    const double seconds = seconds_since(start);
+    cpu += cpu_seconds() - cpu_start;
+    return seconds;
   };
   for (auto _ : state) {
     // The second drawing of the same frames finds warmer caches: the two take turns.
     const float yaw = tori.yaw;
     double round;
     if (rounds % 2 == 0) {
-      round = draw_round(RENDER_SPLIT_DEFAULT, yaw);
-      single += draw_round(ONE_THREAD, yaw);
+      round = draw_round(RENDER_SPLIT_DEFAULT, yaw, threaded_cpu);
+      single += draw_round(ONE_THREAD, yaw, single_cpu);
     } else {
-      single += draw_round(ONE_THREAD, yaw);
-      round = draw_round(RENDER_SPLIT_DEFAULT, yaw);
+      single += draw_round(ONE_THREAD, yaw, single_cpu);
+      round = draw_round(RENDER_SPLIT_DEFAULT, yaw, threaded_cpu);
     }
     threaded += round;
     state.SetIterationTime(round / FRAMES_A_ROUND);
@@ -219,19 +240,17 @@ void frame_pass_threads(benchmark::State& state) {
   state.counters["polygons"] = tori.polygons();
   state.counters["drawn"] = context.draw_count;
   state.counters["speedup"] = threaded > 0 ? single / threaded : 0;
+  state.counters["cpu_vs_one_thread"] = single_cpu > 0 ? threaded_cpu / single_cpu : 0;
   state.counters["ns_per_polygon"] = threaded * 1e9 / (frames * tori.polygons());
-  if (threads == 1) {
-    if (LlvmpipeScene* gl = llvmpipe_open(tori.objects, tori.count, mode != SHADING_LAMBERT)) {
-      tori.yaw = 0;
-      const auto start = Clock::now();
-      for (int64_t i = 0; i < rounds * FRAMES_A_ROUND; ++i) {
-        tori.turn();
-        for (int k = 0; k < tori.count; ++k) llvmpipe_draw(gl, k, tori.objects[k].transform.matrix);
-        llvmpipe_finish(gl);
-      }
-      state.counters["llvmpipe_over_zolt"] = single > 0 ? seconds_since(start) / single : 0;
-      llvmpipe_close(gl);
-    }
+  // llvmpipe draws the first of the same frames, enough of them to time it: the ratio is of
+  // the time a frame.
+  tori.yaw = 0;
+  const int64_t gl_frames = std::min<int64_t>(rounds * FRAMES_A_ROUND, LLVMPIPE_FRAMES);
+  const double gl = llvmpipe_seconds(tori.objects, tori.count, mode != SHADING_LAMBERT, threads,
+                                     gl_frames, turn_tori, &tori);
+  if (gl > 0 && threaded > 0) {
+    state.counters["llvmpipe_over_zolt"] =
+        (gl / static_cast<double>(gl_frames)) / (threaded / frames);
   }
   render_set_threads(1);
 }
@@ -248,7 +267,7 @@ void thread_sizes(benchmark::internal::Benchmark* b) {
 BENCHMARK(frame_pass_threads)->Apply(thread_sizes)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // The depth sort alone on the draw list of a turned torus, against std::sort of the same
-// entries ("vs_std_sort"); its own partitioning is what fixes the order of equal depths.
+// keys by depth ("vs_std_sort"); its own partitioning is what fixes the order of equal depths.
 void depth_sort(benchmark::State& state) {
   trig_tables_init();
   static RenderContext context;
@@ -262,20 +281,22 @@ void depth_sort(benchmark::State& state) {
   std::vector<DrawListEntry> entered(context.draw_list, context.draw_list + context.draw_count);
   std::sort(entered.begin(), entered.end(),
             [](const DrawListEntry& a, const DrawListEntry& b) { return a.polygon < b.polygon; });
-  std::vector<DrawListEntry> work(entered.size());
+  std::vector<uint64_t> keys, work;
+  for (size_t i = 0; i < entered.size(); ++i) {
+    keys.push_back(depth_key(entered[i].depth, static_cast<uint32_t>(i)));
+  }
   int64_t runs = 0;
   const auto start = Clock::now();
   for (auto _ : state) {
-    work = entered;
-    sort_draw_list(work.data(), static_cast<int32_t>(work.size()));
+    work = keys;
+    sort_keys(work.data(), static_cast<int32_t>(work.size()));
     benchmark::DoNotOptimize(work.data());
     ++runs;
   }
   const auto middle = Clock::now();
   for (int64_t i = 0; i < runs; ++i) {
-    work = entered;
-    std::sort(work.begin(), work.end(),
-              [](const DrawListEntry& a, const DrawListEntry& b) { return a.depth < b.depth; });
+    work = keys;
+    std::sort(work.begin(), work.end(), [](uint64_t a, uint64_t b) { return a >> 32 < b >> 32; });
     benchmark::DoNotOptimize(work.data());
   }
   const auto end = Clock::now();

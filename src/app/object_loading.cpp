@@ -8,6 +8,7 @@
 
 #include "app/app.h"
 #include "app/view.h"
+#include "desktop/run.h"
 #include "import/import.h"
 #include "math3d/transform.h"
 #include "model/gem_loader.h"
@@ -184,22 +185,30 @@ void loading_cancel_quietly() {
   show_status("", 100);
 }
 
+// The run's import options: the up axis the user names (--up), numbered as ImportUp.
+static_assert(IMPORT_UP_POS_X == 1 && IMPORT_UP_NEG_Z == 6, "--up counts +X, -X, ... -Z from 1");
+ImportOptions run_import_options() {
+  ImportOptions options;
+  options.up = static_cast<ImportUp>(desktop_up());
+  return options;
+}
+
 // A model of another format: it is read into an object of its own first, so a file that
 // cannot be read leaves the previous object on the screen. In the window it is read in the
-// background; headless runs wait for it. Imports are cut so they load with no split; the
-// status line tells when a large model was simplified.
+// background; runs on the virtual clock wait for it. Imports are cut so they load with no split;
+// the status line tells when a large model was simplified.
 int load_model(const char* path) {
   loading_cancel_quietly();
   // From the first model on a reader waits for the next: who opens one opens another.
   import_keep_reader_ready(true);
-  if (platform_headless()) {
+  if (platform_virtual_clock()) {
     static Object3D incoming;
     ImportReport report;
     errno = 0;
-    const int result = import_object(incoming, path, ImportOptions{}, &report);
+    const int result = import_object(incoming, path, run_import_options(), &report);
     return end_model(result, incoming, report, path);
   }
-  loading.job = import_begin(path, ImportOptions{});
+  loading.job = import_begin(path, run_import_options());
   if (loading.job == nullptr) {
     report_model_failure(LOAD_NO_MEMORY, path, 0);
     return 1;

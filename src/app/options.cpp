@@ -31,6 +31,9 @@ struct ValueOption {
 // The run's options that take a value, each the same as its variable (the table of
 // variables, names and checks is desktop_env's).
 const ValueOption VALUE_OPTIONS[] = {
+    {"--up", "+X|-X|+Y|-Y|+Z|-Z", "Files",
+     "the axis that points up in a model of another format than GEO and GEM (default: as the "
+     "file says, else +Y) [ZOLT_UP]"},
     {"--video", "sdl|headless", "Display",
      "sdl: a window (default); headless: no window, the picture in memory [ZOLT_VIDEO]"},
     {"--scale", "N", "Display", "window size 320N x 240N, N from 1 to 8 (default 3) [ZOLT_SCALE]"},

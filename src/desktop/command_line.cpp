@@ -275,6 +275,15 @@ CLI::Validator command_line_real() {
   return CLI::Validator(check, "", "");
 }
 
+CLI::Validator command_line_accepted(bool (*accepts)(const char*), const char* expected) {
+  const std::string what = expected;
+  auto check = [accepts, what](std::string& value) -> std::string {
+    if (accepts(value.c_str())) return "";
+    return "expected " + what + ", got \"" + value + "\"";
+  };
+  return CLI::Validator(check, "", "");
+}
+
 CLI::Validator command_line_word(std::initializer_list<const char*> list) {
   const std::vector<std::string> accepted(list.begin(), list.end());
   auto check = [accepted](std::string& value) -> std::string {

@@ -34,6 +34,8 @@ CLI::Validator command_line_whole(long lo, long hi, const char* what = nullptr);
 CLI::Validator command_line_real();
 // One of the words, as written.
 CLI::Validator command_line_word(std::initializer_list<const char*> words);
+// A value that accepts takes (expected: what it takes, after "expected").
+CLI::Validator command_line_accepted(bool (*accepts)(const char* value), const char* expected);
 
 // One help entry: the option's names and value at the left (from column 2), then its
 // description from column 26, wrapped to 80 columns; a long left part has a line of its own.

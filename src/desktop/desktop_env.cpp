@@ -1,6 +1,8 @@
 // The run's settings: one table of variables, options and checks.
 #include "desktop/desktop_env.h"
 
+#include <strings.h>
+
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -30,6 +32,18 @@ int word(const char* text, std::initializer_list<const char*> words) {
     ++i;
   }
   return -1;
+}
+
+bool set_up(DesktopConfig* c, const char* v) {
+  int i = 0;
+  for (const char* axis : {"+X", "-X", "+Y", "-Y", "+Z", "-Z"}) {
+    ++i;
+    if (!strcasecmp(v, axis)) {
+      c->up = i;
+      return true;
+    }
+  }
+  return false;
 }
 
 bool set_video(DesktopConfig* c, const char* v) {
@@ -125,6 +139,7 @@ const Setting SETTINGS[] = {
     {"ZOLT_GIF_SCALE", "--gif-scale", "a whole number from 1 to 8", set_gif_scale},
     {"ZOLT_GIF_ASPECT", "--gif-aspect", "16:10 (square pixels) or 4:3 (as the window shows)",
      set_gif_aspect},
+    {"ZOLT_UP", "--up", "+X, -X, +Y, -Y, +Z or -Z", set_up},
     {"ZOLT_SCREENSHOTS", "--screenshots", "a folder", set_screenshots},
     {"ZOLT_INPUT", "--input", "a file name", set_input},
     {"ZOLT_FRAMELOG", "--framelog", "a file name", set_framelog},

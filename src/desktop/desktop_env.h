@@ -18,6 +18,9 @@ enum class GifAspect : uint8_t { SQUARE, TALL };
 struct DesktopConfig : PlatformConfig {
   uint32_t capture_every = 1;
   int threads = 0;  // threads that draw each frame; 0 = the renderer's default
+  // The axis that points up in a model of another format than GEO and GEM: 0 as the file
+  // says (else +Y), 1 to 6 for +X, -X, +Y, -Y, +Z and -Z.
+  int up = 0;
   int gif_scale = 2;
   GifAspect gif_aspect = GifAspect::SQUARE;
   // The texts point into the environment, the command line or the settings file; their

@@ -157,3 +157,7 @@ bool desktop_frame_log_open() {
 int desktop_threads() {
   return run.config.threads;
 }
+
+int desktop_up() {
+  return run.config.up;
+}

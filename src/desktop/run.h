@@ -22,3 +22,5 @@ void desktop_set_frame_note(const char* text);
 bool desktop_frame_log_open();
 // The threads the renderer may draw with (ZOLT_THREADS, --threads; 0: the default).
 int desktop_threads();
+// The up axis of models of other formats (ZOLT_UP, --up, [import] up; see DesktopConfig::up).
+int desktop_up();

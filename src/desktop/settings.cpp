@@ -155,6 +155,8 @@ bool read_value(void* user, const char* section, const char* key, const char* va
     r->config->mouse_capture = on == 1;
     r->stored.capture = on;
   }
+  if (!strcasecmp(section, "import") && !strcasecmp(key, "up"))
+    return through_variable(r, line, key, "ZOLT_UP", value);
   if (!strcasecmp(section, "screenshots") && !strcasecmp(key, "folder")) {
     if (!*value) return refuse(r, line, key, "a folder", value);
     mem_free(settings.screenshots);

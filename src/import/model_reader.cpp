@@ -24,6 +24,7 @@
 #include "import/import.h"
 #include "import/import_steps.h"
 #include "import/model_folder.h"
+#include "import/scene_up.h"
 #include "model/loader.h"
 
 volatile sig_atomic_t model_reader_in_assimp = 0;
@@ -205,11 +206,17 @@ struct InAssimp {
   ~InAssimp() { model_reader_in_assimp = 0; }
 };
 
-// Assimp's read, the one place its exceptions could escape.
-const aiScene* read_scene(Assimp::Importer& importer, const char* path, bool* no_memory) {
+// Assimp's read, the one place its exceptions could escape: the scene as the file holds it,
+// the turn that Assimp's Collada and 3DS readers give its root taken back (*turned says which
+// axis it stood up), then the nodes' transforms applied to the vertices.
+const aiScene* read_scene(Assimp::Importer& importer, const char* path, bool* no_memory,
+                          ImportUp* turned) {
   try {
     const InAssimp inside;
-    return importer.ReadFile(path, model_read_flags());
+    const aiScene* scene = importer.ReadFile(path, aiProcess_ValidateDataStructure);
+    if (scene == nullptr) return nullptr;
+    *turned = scene_take_back_turn(const_cast<aiScene*>(scene));
+    return importer.ApplyPostProcessing(model_read_flags() & ~aiProcess_ValidateDataStructure);
   } catch (const std::bad_alloc&) {
     *no_memory = true;
   } catch (...) {
@@ -234,12 +241,14 @@ int model_read(const char* path, const ImportOptions& options, MeshStreamBuilder
   if (importer == nullptr) return LOAD_NO_MEMORY;
   importer->SetIOHandler(new FolderFiles(folder));  // the importer owns and deletes it
   bool no_memory = false;
-  const aiScene* scene = read_scene(*importer, path, &no_memory);
+  ImportUp turned = IMPORT_UP_NONE;
+  const aiScene* scene = read_scene(*importer, path, &no_memory, &turned);
   if (scene == nullptr) {
     result = no_memory ? LOAD_NO_MEMORY : LOAD_UNREADABLE;
     if (!no_memory && load_error_detail()[0] == '\0') set_reason(path, importer->GetErrorString());
   } else {
     result = scene_to_stream(scene, path, options, builder);
+    if (turned != IMPORT_UP_NONE) builder.up = turned;
   }
   // Freeing the scene is Assimp's code too, and as damaged as the scene it made; the reader
   // child, which ends at once, leaves it to the end of the process.

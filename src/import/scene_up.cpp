@@ -6,6 +6,7 @@
 #include <assimp/commonMetaData.h>
 #include <assimp/scene.h>
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -19,7 +20,49 @@ bool reader_is(const aiMetadata& metadata, const char* name) {
          std::strncmp(reader.C_Str(), name, std::strlen(name)) == 0;
 }
 
+// The quarter turn that stands `up` upright, as mesh_turn_upright makes it: row r holds the
+// file's coordinates that make coordinate r.
+bool upright_turn(ImportUp up, float turn[3][3]) {
+  static const float TURNS[][3][3] = {
+      {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},   // +X
+      {{0, 1, 0}, {-1, 0, 0}, {0, 0, 1}},   // -X
+      {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},    // +Y
+      {{1, 0, 0}, {0, -1, 0}, {0, 0, -1}},  // -Y
+      {{1, 0, 0}, {0, 0, 1}, {0, -1, 0}},   // +Z
+      {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}},   // -Z
+  };
+  if (up < IMPORT_UP_POS_X || up > IMPORT_UP_NEG_Z) return false;
+  std::memcpy(turn, TURNS[up - 1], sizeof TURNS[0]);
+  return true;
+}
+
 }  // namespace
+
+ImportUp scene_take_back_turn(aiScene* scene) {
+  if (scene == nullptr || scene->mRootNode == nullptr || scene->mMetaData == nullptr ||
+      !(reader_is(*scene->mMetaData, "Collada Importer") ||
+        reader_is(*scene->mMetaData, "Discreet 3DS Importer")))
+    return IMPORT_UP_NONE;
+  aiMatrix4x4& root = scene->mRootNode->mTransformation;
+  const float m[3][3] = {
+      {root.a1, root.a2, root.a3}, {root.b1, root.b2, root.b3}, {root.c1, root.c2, root.c3}};
+  // The readers scale the turn by the file's unit: each row holds one entry of that size.
+  const float scale = std::fabs(m[0][0]) + std::fabs(m[0][1]) + std::fabs(m[0][2]);
+  if (!(scale > 0) || root.a4 != 0 || root.b4 != 0 || root.c4 != 0) return IMPORT_UP_NONE;
+  for (unsigned axis = IMPORT_UP_POS_X; axis <= IMPORT_UP_NEG_Z; ++axis) {
+    const auto up = static_cast<ImportUp>(axis);
+    float turn[3][3];
+    upright_turn(up, turn);
+    bool same = up != IMPORT_UP_POS_Y;
+    for (int r = 0; r < 3 && same; ++r) {
+      for (int c = 0; c < 3; ++c) same = same && m[r][c] == turn[r][c] * scale;
+    }
+    if (!same) continue;
+    root = aiMatrix4x4(scale, 0, 0, 0, 0, scale, 0, 0, 0, 0, scale, 0, 0, 0, 0, 1);
+    return up;
+  }
+  return IMPORT_UP_NONE;
+}
 
 ImportUp scene_up_axis(const aiScene* scene) {
   if (scene == nullptr || scene->mMetaData == nullptr) return IMPORT_UP_NONE;

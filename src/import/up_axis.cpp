@@ -19,6 +19,11 @@ bool import_up_parse(const char* text, ImportUp* up) {
   return true;
 }
 
+bool import_up_valid(const char* text) {
+  ImportUp up;
+  return import_up_parse(text, &up);
+}
+
 const char* import_up_name(ImportUp up) {
   return up <= IMPORT_UP_NEG_Z ? NAMES[up] : "";
 }

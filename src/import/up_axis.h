@@ -16,5 +16,9 @@ enum ImportUp : unsigned {
 // The axis named "+X", "-X", "+Y", "-Y", "+Z" or "-Z" (the letter in either case); false for
 // any other text.
 bool import_up_parse(const char* text, ImportUp* up);
+// What import_up_parse takes, for messages.
+constexpr const char* IMPORT_UP_EXPECTED = "+X, -X, +Y, -Y, +Z or -Z";
+// Whether import_up_parse takes the text.
+bool import_up_valid(const char* text);
 // The name of an axis as import_up_parse reads it; "" for IMPORT_UP_NONE.
 const char* import_up_name(ImportUp up);

@@ -31,8 +31,9 @@ void render_set_viewport(RenderContext& context, int16_t width, int16_t height) 
 
 int render_reserve(RenderContext& context, int32_t entries) {
   if (entries <= 0) return -1;
-  void* grown =
-      mem_realloc(context.draw_list, sizeof(DrawListEntry) * static_cast<size_t>(entries));
+  if (static_cast<uint64_t>(entries) > SIZE_MAX / DRAW_BYTES_PER_ENTRY) return -2;
+  // The sort's keys and the entries as entered share the block (draw_keys, draw_entered).
+  void* grown = mem_realloc(context.draw_list, DRAW_BYTES_PER_ENTRY * static_cast<size_t>(entries));
   if (!grown) return -2;
   context.draw_list = static_cast<DrawListEntry*>(grown);
   return 0;

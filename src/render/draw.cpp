@@ -5,15 +5,17 @@
 // On the worker pool the screen is cut into bands of rows and each band is drawn by one
 // worker, every polygon of the list that reaches into it in list order, clipped to the
 // band's rows. A pixel belongs to one band, so it sees the polygons in the order of the
-// whole list and ends with the value the single-threaded drawing gives it. A polygon that
-// needs clipping is clipped and projected once, and its shape shared by its bands.
+// whole list and ends with the value the single-threaded drawing gives it. A polygon's
+// fill is worked out once, by the frame pass, as a plan that each of its bands draws from
+// (plan_polygon); a polygon drawn otherwise (an outline, a line) that needs clipping is
+// clipped and projected once, and its shape shared by its bands.
 
 #include <atomic>
 
 #include "render/render_internal.h"
 #include "render/thread_pool.h"
 
-void project_clip_polygon(RenderContext& context, ClipPolygon& polygon) {
+void project_clip_polygon(const RenderContext& context, ClipPolygon& polygon) {
   if (polygon.count < 3) return;
   for (uint16_t i = 0; i < polygon.count && i < MAX_CLIP_VERTICES; ++i) {
     ClipVertex& v = polygon.vertices[i];
@@ -62,7 +64,7 @@ void load_shape(const Polygon& p, uint16_t k, FillMode mode, ClipPolygon& shape)
 }
 
 // The polygon as the fills take it: loaded, clipped and projected into shape.
-void shape_polygon(RenderContext& context, const Polygon& p, ClipPolygon& shape,
+void shape_polygon(const RenderContext& context, const Polygon& p, ClipPolygon& shape,
                    ClipScratch& scratch) {
   const FillMode mode = fill_mode(p.flags);
   load_shape(p, vertex_count_of(p), mode, shape);
@@ -153,11 +155,12 @@ void draw_point(Bitmap& target, const Polygon& p) {
 
 // --- Drawing in bands on the worker pool.
 //
-// The frame pass noted in every entry the rows its polygon reaches. First the list is
-// binned in chunks: for every band a mask with one bit per entry, in drawing order, saying
-// that the entry reaches into the band; a polygon that reaches past an edge of the window
-// is clipped (and projected) there, once, into the shared store of shapes. Then every band
-// draws the entries of its mask, in order, clipped to its rows.
+// The frame pass noted in every entry the rows its polygon reaches, and made its plan.
+// First the list is binned in chunks: for every band a mask with one bit per entry, in
+// drawing order, saying that the entry reaches into the band; a polygon without a plan that
+// reaches past an edge of the window is clipped (and projected) there, once, into the
+// shared store of shapes. Then every band draws the entries of its mask, in order, clipped
+// to its rows.
 
 constexpr int32_t MAX_BANDS = 64;
 constexpr int32_t MAX_BANDED_ENTRIES = 262144;  // longer lists are drawn in parts
@@ -214,6 +217,20 @@ bool shape_rows(const ClipPolygon& shape, int32_t& top, int32_t& bottom) {
   return true;
 }
 
+bool needs_clipping(const DrawListEntry& e) {
+  return (e.bottom_row & ENTRY_NEEDS_CLIPPING) != 0;
+}
+
+// The plan of the entry at a drawing position, made by the frame pass.
+const FillPlan& plan_at(int32_t position) {
+  const RenderContext& c = *banded.context;
+  return draw_plan(c, key_place(draw_keys(c)[c.draw_count - 1 - (banded.part + position)]));
+}
+
+bool planned(const DrawListEntry& e) {
+  return (e.top_row & ENTRY_PLANNED) != 0;
+}
+
 void bin_item(void*, int32_t index, int worker) {
   Binning& chunk = banded.chunks[index];
   for (int32_t b = 0; b < banded.bands; ++b) {
@@ -221,7 +238,8 @@ void bin_item(void*, int32_t index, int worker) {
   }
   int32_t clipped = 0;
   for (int32_t i = chunk.first; i < chunk.end; ++i) {
-    clipped += (entry_at(i).bottom_row & ENTRY_NEEDS_CLIPPING) != 0;
+    const DrawListEntry& e = entry_at(i);
+    clipped += !planned(e) && needs_clipping(e);
   }
   chunk.shapes_first =
       clipped ? banded.shapes_used.fetch_add(clipped, std::memory_order_relaxed) : 0;
@@ -231,7 +249,12 @@ void bin_item(void*, int32_t index, int worker) {
   ClipPolygon local;
   for (int32_t i = chunk.first; i < chunk.end; ++i) {
     const DrawListEntry& e = entry_at(i);
-    if (!(e.bottom_row & ENTRY_NEEDS_CLIPPING)) {
+    if (planned(e)) {
+      const int32_t top = e.top_row & ~ENTRY_PLANNED;
+      if (top <= e.bottom_row) mark(i, top, e.bottom_row);
+      continue;
+    }
+    if (!needs_clipping(e)) {
       if (e.top_row <= e.bottom_row) mark(i, e.top_row, e.bottom_row);
       continue;
     }
@@ -263,8 +286,17 @@ void band_item(void*, int32_t index, int worker) {
   ClipPolygon shape;
   int32_t chunk_index = -1, cursor = 0;
   for (int32_t w = 0; w < words; ++w) {
+    // The plans of a word's entries lie apart, in the order of entry: they are fetched
+    // together before the first is drawn.
+    for (uint64_t bits = mask[w]; bits != 0; bits &= bits - 1) {
+      __builtin_prefetch(&plan_at(w * 64 + __builtin_ctzll(bits)));
+    }
     for (uint64_t bits = mask[w]; bits != 0; bits &= bits - 1) {
       const int32_t position = w * 64 + __builtin_ctzll(bits);
+      if (planned(entry_at(position))) {
+        fill_plan_rows(*c.target, plan_at(position), band);
+        continue;
+      }
       const Polygon& p = *entry_at(position).polygon;
       if (p.vertex_count == 1) {
         draw_point(*c.target, p);
@@ -306,6 +338,28 @@ void draw_banded(RenderContext& context) {
 }
 
 }  // namespace
+
+void plan_polygon(const RenderContext& context, const Polygon& p, DrawListEntry& entry,
+                  FillPlan& slot, ClipScratch& scratch) {
+  if (p.vertex_count == 1 || vertex_count_of(p) < 3 || (p.flags & POLY_OUTLINE)) return;
+  ClipPolygon shape;
+  shape_polygon(context, p, shape, scratch);
+  // A polygon of colour 0 is filled flat, whatever the mode.
+  const FillMode mode = shape.vertices[0].value == 0 ? FillMode::flat : fill_mode(p.flags);
+  const FillKind kind = mode == FillMode::phong     ? FillKind::phong
+                        : mode == FillMode::gouraud ? FillKind::gouraud
+                                                    : FillKind::flat;
+  if (fill_plan_room(kind, shape.count) > DRAW_PLAN_BYTES) return;
+  if (fill_plan(slot, kind, phong_levels(context), shape.vertices, shape.count) == 0) return;
+  int32_t top, bottom;
+  if (fill_plan_reach(slot, top, bottom)) {
+    entry.top_row = static_cast<uint16_t>(top | ENTRY_PLANNED);  // rows inside the window
+    entry.bottom_row = static_cast<uint16_t>(bottom);
+  } else {
+    entry.top_row = 1 | ENTRY_PLANNED;  // draws nothing
+    entry.bottom_row = 0;
+  }
+}
 
 void draw_polygon(RenderContext& context, Polygon& p) {
   shape_polygon(context, p, clip_buffer, clip_scratch);

@@ -237,8 +237,18 @@ double detail_depth(float previous_depth) {
   return static_cast<double>(previous_depth) - 1.0;
 }
 
-// The polygon pass of one object; `previous_depth` carries on across objects.
+// The draw list's entries first .. end - 1 from the sorted keys.
+void put_in_order(const RenderContext& c, int32_t first, int32_t end) {
+  const uint64_t* keys = draw_keys(c);
+  const DrawListEntry* entered = draw_entered(c);
+  for (int32_t i = first; i < end; ++i) c.draw_list[i] = entered[key_place(keys[i])];
+}
+
+// The polygon pass of one object, into the entries as entered and their keys;
+// `previous_depth` carries on across objects.
 void enter_polygons(RenderContext& c, Object3D& o, float& previous_depth) {
+  DrawListEntry* entered = draw_entered(c);
+  uint64_t* keys = draw_keys(c);
   bool visible = false;
   for (int32_t pi = 0; pi < o.polygon_count; ++pi) {
     Polygon& p = o.polygons[pi];
@@ -257,9 +267,10 @@ void enter_polygons(RenderContext& c, Object3D& o, float& previous_depth) {
     const double q =
         (p.flags & POLY_DETAIL) ? detail_depth(previous_depth) : polygon_mean_depth(o, p, k);
     previous_depth = static_cast<float>(q);
-    c.draw_list[c.draw_count].depth = truncate_depth(q);
-    c.draw_list[c.draw_count].polygon = &p;
-    ++c.draw_count;
+    const int32_t n = c.draw_count++;
+    entered[n].depth = truncate_depth(q);
+    entered[n].polygon = &p;
+    keys[n] = depth_key(entered[n].depth, static_cast<uint32_t>(n));
   }
 }
 
@@ -301,6 +312,7 @@ struct ChunkedPass {
   int32_t vertex_chunk_count;
   Chunk polygon_chunks[MAX_CHUNKS];
   int32_t polygon_chunk_count;
+  ClipScratch scratch[MAX_RENDER_THREADS];  // the plans' clipping, one for each thread
 };
 
 ChunkedPass chunked;
@@ -364,10 +376,11 @@ void note_rows(const Object3D& o, const Polygon& p, uint16_t k, DrawListEntry& e
   e.bottom_row = static_cast<uint16_t>(bottom >> 4);
 }
 
-void polygon_chunk(Chunk& ch) {
+void polygon_chunk(Chunk& ch, ClipScratch& scratch) {
   const ObjectWork& w = chunked.objects[ch.object];
   Object3D& o = *w.object;
-  DrawListEntry* out = chunked.context->draw_list + ch.offset;
+  DrawListEntry* out = draw_entered(*chunked.context) + ch.offset;
+  uint64_t* keys = draw_keys(*chunked.context) + ch.offset;
   FaceTurn turn;
   turn.object = &o;
   turn.load(w.face);
@@ -397,6 +410,7 @@ void polygon_chunk(Chunk& ch) {
     }
     previous_depth = static_cast<float>(q);
     out[count].depth = truncate_depth(q);
+    keys[count] = depth_key(out[count].depth, static_cast<uint32_t>(ch.offset + count));
     note_rows(o, p, k, out[count]);
     out[count].polygon = &p;
     if (!flat_seen && gives_flat_shade(p)) {
@@ -405,6 +419,8 @@ void polygon_chunk(Chunk& ch) {
     }
     shade_polygon_level(p, chunked.levels, carried, turn);
     if (chunked.indices) shade_polygon_index(p, chunked.levels);
+    plan_polygon(*chunked.context, p, out[count],
+                 draw_plan(*chunked.context, uint32_t(ch.offset + count)), scratch);
     ++count;
   }
   ch.count = count;
@@ -421,8 +437,8 @@ void vertex_item(void*, int32_t index, int) {
   vertex_chunk(chunked.vertex_chunks[index]);
 }
 
-void polygon_item(void*, int32_t index, int) {
-  polygon_chunk(chunked.polygon_chunks[index]);
+void polygon_item(void*, int32_t index, int worker) {
+  polygon_chunk(chunked.polygon_chunks[index], chunked.scratch[worker]);
 }
 
 Chunk chunk_of(int16_t object, int32_t first, int32_t end, int32_t offset) {
@@ -461,19 +477,22 @@ void plan_chunks(RenderContext& c) {
   chunked.polygon_chunk_count = np;
 }
 
-// Joins the chunks' entries in order and finishes what read a value handed across chunks.
+// Joins the chunks' keys in order and finishes what read a value handed across chunks.
+// The entries stay where their chunks entered them; the keys say where.
 void join_chunks(RenderContext& c) {
   float previous_depth = 0.0f;
   int32_t carried = 0;
   FaceTurn unused;  // a detail polygon's shade never turns a normal
   int32_t total = 0;
+  uint64_t* keys = draw_keys(c);
   for (int32_t ci = 0; ci < chunked.polygon_chunk_count; ++ci) {
     const Chunk& ch = chunked.polygon_chunks[ci];
-    DrawListEntry* entries = c.draw_list + ch.offset;
+    DrawListEntry* entries = draw_entered(c) + ch.offset;
     for (int32_t i = 0; i < ch.leading_details; ++i) {
       const double q = detail_depth(previous_depth);
       previous_depth = static_cast<float>(q);
       entries[i].depth = truncate_depth(q);
+      keys[ch.offset + i] = depth_key(entries[i].depth, static_cast<uint32_t>(ch.offset + i));
     }
     if (ch.anchored) previous_depth = ch.last_depth;
     for (int32_t i = 0; i < ch.before_first_flat; ++i) {
@@ -481,16 +500,26 @@ void join_chunks(RenderContext& c) {
       if (!takes_flat_shade(p)) continue;
       shade_polygon_level(p, chunked.levels, carried, unused);
       if (chunked.indices) shade_polygon_index(p, chunked.levels);
+      // Its plan has the shade the chunk guessed: it is drawn from its record.
+      if (entries[i].top_row & ENTRY_PLANNED)
+        note_rows(*p.object, p, vertex_count_of(p), entries[i]);
     }
     if (ch.flat_seen) carried = ch.last_flat_shade;
     if (ch.face_turned) transform_prepare_fixed_of(chunked.objects[ch.object].object->transform);
     // Later chunks start further on, so moving down in order never overwrites them.
-    if (total != ch.offset) {
-      std::memmove(c.draw_list + total, entries, sizeof(DrawListEntry) * ch.count);
-    }
+    if (total != ch.offset)
+      std::memmove(keys + total, keys + ch.offset, sizeof(uint64_t) * ch.count);
     total += ch.count;
   }
   c.draw_count = total;
+}
+
+constexpr int32_t ORDER_CHUNK = 4096;
+
+void order_item(void* data, int32_t index, int) {
+  const RenderContext& c = *static_cast<const RenderContext*>(data);
+  const int32_t first = index * ORDER_CHUNK;
+  put_in_order(c, first, c.draw_count - first < ORDER_CHUNK ? c.draw_count : first + ORDER_CHUNK);
 }
 
 void chunked_pass(RenderContext& c) {
@@ -502,7 +531,8 @@ void chunked_pass(RenderContext& c) {
   thread_pool_run(vertex_item, nullptr, chunked.vertex_chunk_count);
   thread_pool_run(polygon_item, nullptr, chunked.polygon_chunk_count);
   join_chunks(c);
-  if (c.draw_count > 0) sort_draw_list_threaded(c.draw_list, c.draw_count);
+  sort_keys_threaded(draw_keys(c), c.draw_count);
+  thread_pool_run(order_item, &c, (c.draw_count + ORDER_CHUNK - 1) / ORDER_CHUNK);
   draw_list_rows_noted = &c;
 }
 
@@ -532,8 +562,9 @@ void render_prepare(RenderContext& context) {
     enter_polygons(context, o, previous_depth);
   }
   if (context.draw_count > 0) {
-    shade_draw_list(context);
-    sort_draw_list(context.draw_list, context.draw_count);
+    shade_entries(context, draw_entered(context), context.draw_count);
+    sort_keys(draw_keys(context), context.draw_count);
+    put_in_order(context, 0, context.draw_count);
   }
   transform_pop();
 }

@@ -22,12 +22,13 @@ struct DrawListEntry {
   // The pixel rows the polygon reaches, for the drawing on the worker pool: written only by
   // the frame pass on the pool, in what would otherwise be padding, so that the sort moves
   // them with the entry.
-  uint16_t top_row;
+  uint16_t top_row;     // ENTRY_PLANNED is added when the polygon has a fill plan
   uint16_t bottom_row;  // ENTRY_NEEDS_CLIPPING is added when the polygon must be clipped
   Polygon* polygon;
 };
 
 constexpr uint16_t ENTRY_NEEDS_CLIPPING = 0x8000;
+constexpr uint16_t ENTRY_PLANNED = 0x8000;  // in top_row: the rows are those its fill plan draws
 
 struct RenderContext {
   Transform view_transform;  // identity; nothing in the renderer reads it

@@ -2,6 +2,7 @@
 // The stages of the renderer, shared by its files and reachable by tests: the frame
 // pass (transform, projection, depth sort, shading) and the drawing of one polygon.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "render/clip.h"
@@ -21,17 +22,46 @@ void rotate_normals(int16_t (*out)[3], const int16_t (*in)[3], int32_t count);
 // Projects points with z >= near to the screen; nearer points keep their screen point.
 void project_points(int32_t (*out)[2], const int32_t (*in)[3], int32_t focal_x, int32_t focal_y,
                     int32_t centre_x, int32_t centre_y, int32_t near, int32_t count);
-// Sorts by ascending depth with the renderer's own quicksort (it fixes the order of ties).
-void sort_draw_list(DrawListEntry* entries, int32_t count);
-// The same sort, with the parts left by a partition sorted on the worker pool: the same
-// order as sort_draw_list.
-void sort_draw_list_threaded(DrawListEntry* entries, int32_t count);
+// The sort key of an entry: its depth, and its place in the list that is being sorted.
+uint64_t depth_key(int32_t depth, uint32_t place);
+uint32_t key_place(uint64_t key);
+// Sorts keys by ascending depth alone with the renderer's own quicksort (it fixes the
+// order of ties).
+void sort_keys(uint64_t* keys, int32_t count);
+// The same sort, with the first partitions made by all the threads together and the parts
+// they leave sorted on the worker pool: the same order as sort_keys.
+void sort_keys_threaded(uint64_t* keys, int32_t count);
+// The depth sort's storage behind the draw list, in the same block: a key for every entry,
+// and the entries of the frame as they are entered, before the sort puts them in order.
+inline uint64_t* draw_keys(const RenderContext& c) {
+  return reinterpret_cast<uint64_t*>(c.draw_list + c.draw_capacity);
+}
+inline DrawListEntry* draw_entered(const RenderContext& c) {
+  return reinterpret_cast<DrawListEntry*>(draw_keys(c) + c.draw_capacity);
+}
+// The pass on the pool also works out each entry's fill for the bands (a fill plan), in a
+// slot of the same block at the entry's place as entered: a polygon's plan is made while
+// its record and screen points are at hand, once however many bands draw it.
+// A triangle's plan in any mode, a quad's flat or Gouraud; flat ones on one cache line.
+constexpr size_t DRAW_PLAN_BYTES = 192;
+inline FillPlan& draw_plan(const RenderContext& c, uint32_t place) {
+  unsigned char* slots = reinterpret_cast<unsigned char*>(draw_entered(c) + c.draw_capacity);
+  return *reinterpret_cast<FillPlan*>(slots + DRAW_PLAN_BYTES * place);
+}
+// Bytes of the draw list's block for `entries` entries.
+constexpr size_t DRAW_BYTES_PER_ENTRY =
+    2 * sizeof(DrawListEntry) + sizeof(uint64_t) + DRAW_PLAN_BYTES;
+// Works out the plan of an entered polygon into its slot and notes in the entry the rows it
+// reaches, with ENTRY_PLANNED; or leaves the entry as it is: an outline, a line or a point,
+// or a plan larger than the slot, is drawn by each band itself.
+void plan_polygon(const RenderContext& context, const Polygon& polygon, DrawListEntry& entry,
+                  FillPlan& slot, ClipScratch& scratch);
 // The Lambert level 0..top of a normal, for a light shining along (1, 1, 1).
 int32_t shade_level(int32_t nx, int32_t ny, int32_t nz, int32_t top);
 // The shade range L: the active palette's levels, or DEFAULT_SHADE_LEVELS before one.
 int32_t render_shade_levels(const RenderContext& context);
-// Computes every entry's shades, then turns them into palette indices.
-void shade_draw_list(RenderContext& context);
+// Computes the shades of the `count` entries, in order, then turns them into palette indices.
+void shade_entries(const RenderContext& context, const DrawListEntry* entries, int32_t count);
 
 // The face normal of a flat polygon turned by its own object's transform (never by the
 // camera), with the turned matrix kept while the polygons belong to one object.
@@ -60,15 +90,15 @@ inline bool gives_flat_shade(const Polygon& p) {
 }
 // The second pass for one polygon: its levels become palette indices.
 void shade_polygon_index(Polygon& p, int32_t levels);
-// The context whose draw list the last render_prepare left with the rows of every entry
-// noted (the pass on the pool does); null after a pass on one thread.
+// The context whose draw list the last render_prepare left with the rows and the fill plan
+// of every entry noted (the pass on the pool does); null after a pass on one thread.
 extern const RenderContext* draw_list_rows_noted;
 // Sets clip_window to the viewport, z from Z_NEAR to Z_FAR.
 void render_set_clip_window(const RenderContext& context);
 // Clips and fills one polygon of the draw list into the target.
 void draw_polygon(RenderContext& context, Polygon& polygon);
 // Projects the view-space vertices of a clip polygon to the screen in place.
-void project_clip_polygon(RenderContext& context, ClipPolygon& polygon);
+void project_clip_polygon(const RenderContext& context, ClipPolygon& polygon);
 
 // Where the frame pass starts to share its work with the worker pool, and how finely it
 // cuts it: below these sizes the hand-over costs more than it saves. Tests shrink them to
@@ -86,5 +116,5 @@ struct RenderSplit {
 };
 
 constexpr int32_t MAX_BIN_CHUNK = 4096;
-constexpr RenderSplit RENDER_SPLIT_DEFAULT = {12000, 4096, 2048, 16384, 1024, 8192, 1500, 4096, 8};
+constexpr RenderSplit RENDER_SPLIT_DEFAULT = {12000, 1024, 1024, 16384, 1024, 2048, 1500, 1024, 4};
 extern RenderSplit render_split;

@@ -94,15 +94,12 @@ void shade_polygon_index(Polygon& p, int32_t levels) {
 }
 
 // Pass 1 over every entry, in the order of entry, then pass 2 when a palette is selected.
-void shade_draw_list(RenderContext& context) {
+void shade_entries(const RenderContext& context, const DrawListEntry* entries, int32_t count) {
   const int32_t levels = render_shade_levels(context);
   int32_t carried = 0;  // read only by a detail polygon entered without its parent
   FaceTurn turn;
-  for (int32_t e = 0; e < context.draw_count; ++e) {
-    shade_polygon_level(*context.draw_list[e].polygon, levels, carried, turn);
-  }
+  for (int32_t e = 0; e < count; ++e)
+    shade_polygon_level(*entries[e].polygon, levels, carried, turn);
   if (!context.palette_active) return;
-  for (int32_t e = 0; e < context.draw_count; ++e) {
-    shade_polygon_index(*context.draw_list[e].polygon, levels);
-  }
+  for (int32_t e = 0; e < count; ++e) shade_polygon_index(*entries[e].polygon, levels);
 }

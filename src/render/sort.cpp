@@ -6,6 +6,10 @@
 // stays within log2(count) frames. For the same reason the two parts may be sorted on two
 // threads: each ends as it would alone. The first, largest partitions are made by all the
 // threads together, with exactly the swaps the one-thread partition makes.
+//
+// What is sorted is a key of 8 bytes for each entry, the depth above the entry's place:
+// half the bytes of an entry to move, and every comparison with the pivot's depth one
+// comparison of whole keys with a bound.
 
 #include <atomic>
 #include <utility>
@@ -15,35 +19,65 @@
 
 namespace {
 
-// Partitions lo..hi about the depth of entry lo and returns where that entry ends.
+constexpr uint64_t PLACE_BITS = 0xFFFFFFFFu;
+
+// The comparisons with the pivot's depth, as bounds on whole keys.
+struct PivotBounds {
+  uint64_t lowest;   // the smallest key of the pivot's depth
+  uint64_t highest;  // the largest
+  explicit PivotBounds(uint64_t pivot) : lowest(pivot & ~PLACE_BITS), highest(pivot | PLACE_BITS) {}
+  bool at_or_above(uint64_t k) const { return k >= lowest; }
+  bool at_or_below(uint64_t k) const { return k <= highest; }
+  bool below(uint64_t k) const { return k < lowest; }
+  bool above(uint64_t k) const { return k > highest; }
+};
+
+// Partitions lo..hi about the depth of key lo and returns where that key ends.
 //
 // The left scan stops at each depth at or above the pivot, the right scan at each depth at
 // or below it, and the two stops are swapped until the scans meet. While the unscanned
 // middle holds two blocks, the stops of a block at each end are found without branches
 // and swapped pair by pair, exactly the swaps the scans make one at a time: every stop of
-// the left block lies below every stop of the right one. The last stretch is scanned one
-// entry at a time, from where the blocks left off.
+// the left block lies below every stop of the right one. A block is as long as the middle
+// leaves room for, beside the other block's stops still unswapped, down to a few keys; the
+// last stretch is scanned one key at a time, from where the blocks left off.
 constexpr int32_t SCAN_BLOCK = 64;
+constexpr int32_t SMALLEST_BLOCK = 4;
 
-inline int32_t partition(DrawListEntry* e, int32_t lo, int32_t hi) {
-  const int32_t pivot = e[lo].depth;
-  int32_t i = lo + 1;
-  int32_t j = hi;
+inline int32_t partition(uint64_t* e, int32_t lo, int32_t hi) {
+  const PivotBounds pivot(e[lo]);
+  int32_t i = lo + 1;  // the left block starts here
+  int32_t j = hi;      // the right block ends here
   uint8_t left[SCAN_BLOCK], right[SCAN_BLOCK];
-  int32_t left_start = 0, left_count = 0, right_start = 0, right_count = 0;
-  while (j - i + 1 >= 2 * SCAN_BLOCK) {
+  int32_t left_start = 0, left_count = 0, left_size = 0;
+  int32_t right_start = 0, right_count = 0, right_size = 0;
+  for (;;) {
+    const int32_t middle = j - i + 1;
+    // Room for a new block: beside the other one's stops, or half the middle for both.
+    if (left_count == 0 && right_count == 0) {
+      left_size = right_size = middle / 2 < SCAN_BLOCK ? middle / 2 : SCAN_BLOCK;
+      if (left_size < SMALLEST_BLOCK) break;
+    } else if (left_count == 0) {
+      const int32_t room = middle - right_size;
+      left_size = room < SCAN_BLOCK ? room : SCAN_BLOCK;
+      if (left_size < SMALLEST_BLOCK) break;
+    } else if (right_count == 0) {
+      const int32_t room = middle - left_size;
+      right_size = room < SCAN_BLOCK ? room : SCAN_BLOCK;
+      if (right_size < SMALLEST_BLOCK) break;
+    }
     if (left_count == 0) {
       left_start = 0;
-      for (int32_t k = 0; k < SCAN_BLOCK; ++k) {
+      for (int32_t k = 0; k < left_size; ++k) {
         left[left_count] = static_cast<uint8_t>(k);
-        left_count += e[i + k].depth >= pivot;
+        left_count += pivot.at_or_above(e[i + k]);
       }
     }
     if (right_count == 0) {
       right_start = 0;
-      for (int32_t k = 0; k < SCAN_BLOCK; ++k) {
+      for (int32_t k = 0; k < right_size; ++k) {
         right[right_count] = static_cast<uint8_t>(k);
-        right_count += e[j - k].depth <= pivot;
+        right_count += pivot.at_or_below(e[j - k]);
       }
     }
     const int32_t pairs = left_count < right_count ? left_count : right_count;
@@ -54,15 +88,15 @@ inline int32_t partition(DrawListEntry* e, int32_t lo, int32_t hi) {
     right_count -= pairs;
     left_start += pairs;
     right_start += pairs;
-    if (left_count == 0) i += SCAN_BLOCK;
-    if (right_count == 0) j -= SCAN_BLOCK;
+    if (left_count == 0) i += left_size;
+    if (right_count == 0) j -= right_size;
   }
   // A block with stops left over: the scan resumes at its first one.
   if (left_count != 0) i += left[left_start];
   if (right_count != 0) j -= right[right_start];
   for (;;) {
-    while (i <= hi && e[i].depth < pivot) ++i;
-    while (e[j].depth > pivot) --j;  // stops at lo at the latest
+    while (i <= hi && pivot.below(e[i])) ++i;
+    while (pivot.above(e[j])) --j;  // stops at lo at the latest
     if (i >= j) break;
     std::swap(e[i], e[j]);
     ++i;
@@ -72,7 +106,7 @@ inline int32_t partition(DrawListEntry* e, int32_t lo, int32_t hi) {
   return j;
 }
 
-void sort_range(DrawListEntry* e, int32_t lo, int32_t hi) {
+void sort_range(uint64_t* e, int32_t lo, int32_t hi) {
   while (lo < hi) {
     const int32_t j = partition(e, lo, hi);
     if (j - lo < hi - j) {
@@ -100,7 +134,7 @@ int32_t size_of(const Part& part) {
 constexpr int32_t MAX_WAITING = 256;
 
 struct ThreadedSort {
-  DrawListEntry* entries;
+  uint64_t* keys;
   int32_t hand_on_min;    // smaller parts are sorted by the thread that holds them
   std::atomic_flag lock;  // clear from the start (C++20)
   Part waiting[MAX_WAITING];
@@ -138,7 +172,7 @@ bool take(Part& part) {
 }
 
 void sort_part(Part part) {
-  DrawListEntry* e = threaded.entries;
+  uint64_t* e = threaded.keys;
   while (size_of(part) >= threaded.hand_on_min) {
     const int32_t j = partition(e, part.lo, part.hi);
     Part lower{part.lo, j - 1}, upper{j + 1, part.hi};
@@ -186,8 +220,8 @@ constexpr int32_t SPLIT_BLOCK = 2048;
 constexpr int32_t MAX_SPLIT_ENTRIES = 262144;  // larger lists start with one-thread partitions
 constexpr int32_t MAX_SPLIT_BLOCKS = MAX_SPLIT_ENTRIES / SPLIT_BLOCK + 2 * MAX_WAITING;
 constexpr int32_t MAX_SPLIT_LEVELS = 16;
-// The levels go on while there are fewer parts than threads, each of which leaves two.
-static_assert(2 * MAX_RENDER_THREADS <= MAX_WAITING);
+// The levels go on while there are fewer than two parts a thread, each of which leaves two.
+static_assert(4 * MAX_RENDER_THREADS <= MAX_WAITING);
 
 struct SplitBlock {
   int32_t part;         // index into the level's parts
@@ -206,7 +240,7 @@ struct SplitPart {
 };
 
 struct ParallelSplit {
-  DrawListEntry* entries;
+  uint64_t* keys;
   SplitPart parts[MAX_WAITING];
   int32_t part_count;
   SplitBlock blocks[MAX_SPLIT_BLOCKS];
@@ -228,20 +262,18 @@ int32_t* right_of(const SplitBlock& b) {
 
 void list_item(void*, int32_t index, int) {
   SplitBlock& b = split.blocks[index];
-  const DrawListEntry* e = split.entries;
-  const int32_t pivot = e[split.parts[b.part].lo].depth;
+  const uint64_t* e = split.keys;
+  const PivotBounds pivot(e[split.parts[b.part].lo]);
   int32_t* left = left_of(b);
   int32_t* right = right_of(b);
   int32_t nl = 0, nr = 0;
   for (int32_t p = b.first; p < b.end; ++p) {
-    const int32_t d = e[p].depth;
     left[nl] = p;
-    nl += d >= pivot;
+    nl += pivot.at_or_above(e[p]);
   }
   for (int32_t p = b.end - 1; p >= b.first; --p) {
-    const int32_t d = e[p].depth;
     right[nr] = p;
-    nr += d <= pivot;
+    nr += pivot.at_or_below(e[p]);
   }
   b.left_count = nl;
   b.right_count = nr;
@@ -260,10 +292,11 @@ const SplitBlock& block_of_left(const SplitPart& part, int32_t k) {
   return split.blocks[a];
 }
 
-// The R position of rank k within the part, lo when k passes the part's R positions.
-int32_t right_at(const SplitPart& part, int32_t k) {
+// The block of a part that holds the R position of rank k, or the one before the part's
+// first block when k passes the part's R positions.
+int32_t right_block(const SplitPart& part, int32_t k) {
   int32_t a = part.first_block, z = part.first_block + part.blocks - 1;
-  if (k >= split.blocks[a].right_above + split.blocks[a].right_count) return part.lo;
+  if (k >= split.blocks[a].right_above + split.blocks[a].right_count) return a - 1;
   while (a < z) {  // the first block whose R positions above it are at most k
     const int32_t mid = (a + z) / 2;
     if (split.blocks[mid].right_above <= k)
@@ -271,6 +304,13 @@ int32_t right_at(const SplitPart& part, int32_t k) {
     else
       a = mid + 1;
   }
+  return a;
+}
+
+// The R position of rank k within the part, lo when k passes the part's R positions.
+int32_t right_at(const SplitPart& part, int32_t k) {
+  const int32_t a = right_block(part, k);
+  if (a < part.first_block) return part.lo;
   const SplitBlock& b = split.blocks[a];
   return right_of(b)[k - b.right_above];
 }
@@ -327,10 +367,19 @@ void swap_item(void*, int32_t index, int) {
   const SplitPart& part = split.parts[b.part];
   const int32_t end =
       b.left_rank + b.left_count < part.swaps ? b.left_rank + b.left_count : part.swaps;
-  DrawListEntry* e = split.entries;
+  uint64_t* e = split.keys;
   const int32_t* left = left_of(b);
+  // The partners' ranks follow one another: their blocks are walked down from the first.
+  int32_t r = b.left_rank < end ? right_block(part, b.left_rank) : 0;
   for (int32_t k = b.left_rank; k < end; ++k) {
-    std::swap(e[left[k - b.left_rank]], e[right_at(part, k)]);
+    while (r >= part.first_block &&
+           k >= split.blocks[r].right_above + split.blocks[r].right_count) {
+      --r;
+    }
+    const int32_t partner = r >= part.first_block
+                                ? right_of(split.blocks[r])[k - split.blocks[r].right_above]
+                                : part.lo;
+    std::swap(e[left[k - b.left_rank]], e[partner]);
   }
 }
 
@@ -357,12 +406,12 @@ bool plan_level(const Part* parts, int32_t count, int32_t minimum) {
 }
 
 // Partitions the large parts all threads together, level after level, while there are
-// fewer parts than threads to take them; leaves the parts for the threads in `parts`.
-int32_t split_levels(DrawListEntry* entries, Part* parts, int32_t count, int threads) {
-  split.entries = entries;
+// fewer than two parts for every thread; leaves the parts for the threads in `parts`.
+int32_t split_levels(uint64_t* keys, Part* parts, int32_t count, int threads) {
+  split.keys = keys;
   const int32_t minimum =
       render_split.shared_partition_min > 2 ? render_split.shared_partition_min : 2;
-  for (int level = 0; level < MAX_SPLIT_LEVELS && count < threads; ++level) {
+  for (int level = 0; level < MAX_SPLIT_LEVELS && count < 2 * threads; ++level) {
     if (!plan_level(parts, count, minimum)) break;
     thread_pool_run(list_item, nullptr, split.block_count);
     for (int32_t i = 0; i < split.part_count; ++i) find_swaps(split.parts[i]);
@@ -373,7 +422,7 @@ int32_t split_levels(DrawListEntry* entries, Part* parts, int32_t count, int thr
     for (int32_t i = 0; i < count; ++i) {
       if (done < split.part_count && parts[i].lo == split.parts[done].lo) {
         const SplitPart& part = split.parts[done++];
-        std::swap(entries[part.lo], entries[part.pivot_to]);
+        std::swap(keys[part.lo], keys[part.pivot_to]);
         if (part.pivot_to - 1 > part.lo) next[n++] = Part{part.lo, part.pivot_to - 1};
         if (part.hi > part.pivot_to + 1) next[n++] = Part{part.pivot_to + 1, part.hi};
       } else {
@@ -388,20 +437,27 @@ int32_t split_levels(DrawListEntry* entries, Part* parts, int32_t count, int thr
 
 }  // namespace
 
-void sort_draw_list(DrawListEntry* entries, int32_t count) {
-  if (count > 1) sort_range(entries, 0, count - 1);
+uint64_t depth_key(int32_t depth, uint32_t place) {
+  return (uint64_t{static_cast<uint32_t>(depth) ^ 0x80000000u} << 32) | place;
 }
 
-void sort_draw_list_threaded(DrawListEntry* entries, int32_t count) {
+uint32_t key_place(uint64_t key) {
+  return static_cast<uint32_t>(key & PLACE_BITS);
+}
+
+void sort_keys(uint64_t* keys, int32_t count) {
+  if (count > 1) sort_range(keys, 0, count - 1);
+}
+
+void sort_keys_threaded(uint64_t* keys, int32_t count) {
   const int threads = thread_pool_size();
   if (count < render_split.threaded_sort_min || threads < 2) {
-    sort_draw_list(entries, count);
+    sort_keys(keys, count);
     return;
   }
   Part parts[MAX_WAITING] = {Part{0, count - 1}};
-  const int32_t part_count =
-      count <= MAX_SPLIT_ENTRIES ? split_levels(entries, parts, 1, threads) : 1;
-  threaded.entries = entries;
+  const int32_t part_count = count <= MAX_SPLIT_ENTRIES ? split_levels(keys, parts, 1, threads) : 1;
+  threaded.keys = keys;
   threaded.hand_on_min = render_split.sort_hand_on_min > 2 ? render_split.sort_hand_on_min : 2;
   for (int32_t i = 0; i < part_count; ++i) threaded.waiting[i] = parts[i];
   threaded.waiting_count = part_count;

@@ -4,27 +4,33 @@
 // the workers still inside, which are finishing their last items, to leave. Only then are
 // the job's items all done and its fields free for the next job.
 //
-// Waiting starts with a short spin, since the jobs of one frame follow each other within
-// microseconds, and then yields the core (inside a job) or sleeps on a condition variable
-// (between jobs), so that an idle viewer costs nothing between frames. While the renderer
-// holds the pool (from the start of a frame pass to the end of its drawing) the workers
-// are woken and keep spinning between jobs: waking a sleeping thread takes longer than
-// most of the frame's jobs.
+// A waiting worker polls for a short while, since the jobs of one frame follow each other
+// within microseconds, and then sleeps on a futex (std::atomic wait) until the next job, so
+// that a waiting thread costs nothing: neither between frames nor while the calling thread
+// works alone. While the renderer holds the pool (from the start of a frame pass to the end
+// of its drawing) the workers are woken at once and poll a little longer between jobs:
+// waking a sleeping thread takes longer than most of the frame's jobs.
+//
+// This file is the only one of the renderer that needs threads; a build without them
+// replaces it by one whose pool is the calling thread.
 
 #include "render/thread_pool.h"
 
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
+#include <chrono>
 #include <system_error>
 #include <thread>
 
 namespace {
 
-// About 20 to 60 microseconds of polling before a thread gives its core away.
-constexpr int SPIN_ROUNDS = 2000;
-// While the pool is held: about 5 to 15 milliseconds, in case the hold is never let go.
-constexpr int HELD_SPIN_ROUNDS = 500000;
+using Clock = std::chrono::steady_clock;
+
+// How long a waiting worker polls before it sleeps: between the jobs of a held frame, and
+// otherwise.
+constexpr auto HELD_POLL = std::chrono::microseconds(50);
+constexpr auto POLL = std::chrono::microseconds(4);
+// Polls of an item that waits for another thread within a job, before it yields its core.
+constexpr int WAIT_SPINS = 4000;
 
 // The job's state word: its generation in the high half; in the low half the closed bit
 // and the number of workers inside.
@@ -54,10 +60,10 @@ struct Pool {
   int32_t count = 0;
   std::atomic<bool> stopping{false};
   alignas(64) std::atomic<bool> held{false};
-  std::atomic<uint32_t> holds{0};  // counts the holds, each of which wakes the sleepers once
+  // Bumped by every publication and hold: the word the sleepers sleep on.
+  alignas(64) std::atomic<uint32_t> signal{0};
+  std::atomic<int32_t> sleepers{0};
   int size = 1;
-  std::mutex mutex;
-  std::condition_variable wake;  // workers sleep here between jobs
   std::thread threads[MAX_RENDER_THREADS - 1];
 
   ~Pool() { thread_pool_stop(); }
@@ -71,25 +77,41 @@ void work_on_job(int worker) {
   }
 }
 
+// Wakes the sleepers, if any, after a change they wait for.
+void wake_sleepers() {
+  pool.signal.fetch_add(1, std::memory_order_seq_cst);
+  if (pool.sleepers.load(std::memory_order_seq_cst) > 0) pool.signal.notify_all();
+}
+
+// Polls for a generation after `seen` until the poll time is over: the new one, or `seen`.
+uint32_t poll_generation(uint32_t seen) {
+  const Clock::time_point start = Clock::now();
+  for (int i = 1;; ++i) {
+    const uint32_t g = generation_of(pool.state.load(std::memory_order_acquire));
+    if (g != seen) return g;
+    cpu_pause();
+    if (i % 32 == 0) {
+      const auto limit = pool.held.load(std::memory_order_relaxed) ? HELD_POLL : POLL;
+      if (Clock::now() - start >= limit) return seen;
+    }
+  }
+}
+
 // Returns the first generation after `seen`.
 uint32_t wait_for_generation(uint32_t seen) {
-  uint32_t holds = pool.holds.load(std::memory_order_acquire);
   for (;;) {
-    for (int i = 0;; ++i) {
-      const uint32_t g = generation_of(pool.state.load(std::memory_order_acquire));
-      if (g != seen) return g;
-      const bool held = pool.held.load(std::memory_order_relaxed);
-      if (i >= (held ? HELD_SPIN_ROUNDS : SPIN_ROUNDS)) break;
-      cpu_pause();
-    }
-    std::unique_lock<std::mutex> lock(pool.mutex);
-    uint32_t g = seen;
-    pool.wake.wait(lock, [&] {
-      g = generation_of(pool.state.load(std::memory_order_acquire));
-      return g != seen || pool.holds.load(std::memory_order_acquire) != holds;
-    });
+    uint32_t g = poll_generation(seen);
     if (g != seen) return g;
-    holds = pool.holds.load(std::memory_order_acquire);
+    // Announced as a sleeper before looking once more: a publisher either is seen here or
+    // sees the sleeper and wakes it.
+    const uint32_t signal = pool.signal.load(std::memory_order_seq_cst);
+    pool.sleepers.fetch_add(1, std::memory_order_seq_cst);
+    g = generation_of(pool.state.load(std::memory_order_seq_cst));
+    if (g == seen) pool.signal.wait(signal, std::memory_order_seq_cst);
+    pool.sleepers.fetch_sub(1, std::memory_order_relaxed);
+    g = generation_of(pool.state.load(std::memory_order_acquire));
+    if (g != seen) return g;
+    // Woken by a hold, or for nothing: poll again.
   }
 }
 
@@ -119,12 +141,9 @@ void worker_main(int worker, uint32_t seen) {
 
 // Publishes the next generation, open (or closed, which only wakes the workers).
 void publish(bool closed) {
-  {
-    std::lock_guard<std::mutex> lock(pool.mutex);
-    const uint64_t g = generation_of(pool.state.load(std::memory_order_relaxed)) + 1u;
-    pool.state.store((g << 32) | (closed ? CLOSED : 0), std::memory_order_release);
-  }
-  pool.wake.notify_all();
+  const uint64_t g = generation_of(pool.state.load(std::memory_order_relaxed)) + 1u;
+  pool.state.store((g << 32) | (closed ? CLOSED : 0), std::memory_order_seq_cst);
+  wake_sleepers();
 }
 
 }  // namespace
@@ -164,16 +183,11 @@ void thread_pool_stop() {
 void thread_pool_hold(bool on) {
   if (pool.size <= 1 || pool.held.load(std::memory_order_relaxed) == on) return;
   pool.held.store(on, std::memory_order_relaxed);
-  if (!on) return;
-  {
-    std::lock_guard<std::mutex> lock(pool.mutex);
-    pool.holds.fetch_add(1, std::memory_order_release);
-  }
-  pool.wake.notify_all();
+  if (on) wake_sleepers();
 }
 
 void thread_pool_wait(int round) {
-  if (round < (pool.held.load(std::memory_order_relaxed) ? HELD_SPIN_ROUNDS : SPIN_ROUNDS)) {
+  if (round < WAIT_SPINS) {
     cpu_pause();
   } else {
     std::this_thread::yield();

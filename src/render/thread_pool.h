@@ -3,8 +3,11 @@
 // items of one job at a time. The calling thread works on the job too, and the job is done
 // when all of its items are: a worker that the system has not yet woken simply misses the
 // job instead of holding it up.
-// Running a job allocates nothing and creates no thread; between the jobs of one frame the
-// workers spin briefly, then sleep until the next job.
+// Running a job allocates nothing and creates no thread; between jobs the workers poll
+// briefly, then sleep until the next job.
+//
+// thread_pool.cpp is the renderer's only file that needs threads: the one-thread build (the
+// page) gives these calls with thread_pool_single.cpp, a pool of the calling thread alone.
 
 #include <cstdint>
 
@@ -28,8 +31,8 @@ int thread_pool_cores();
 // threads, and returns when all of them are done.
 void thread_pool_run(PoolItem item, void* data, int32_t count);
 // Holds the pool for the jobs that follow one another closely (one frame's): the workers
-// are woken now and spin between jobs instead of sleeping, until the hold is let go (or,
-// should it never be, a few milliseconds have passed).
+// are woken now and poll a little longer between jobs before they sleep, until the hold is
+// let go.
 void thread_pool_hold(bool on);
 // A moment's pause for an item that waits for another thread within a job, the round-th
 // time in a row: a short spin first, then giving the core away.

@@ -46,7 +46,8 @@ std::string describe(const DesktopConfig& c) {
          std::to_string(c.frame_limit) + ":" + std::to_string(c.frames) + " " +
          std::to_string(c.capture_every) + " " + std::to_string(c.gif_scale) + " " +
          std::to_string(static_cast<int>(c.gif_aspect)) + " " + text(c.screenshots) + " " +
-         text(c.input) + " " + text(c.capture) + " " + text(c.framelog);
+         text(c.input) + " " + text(c.capture) + " " + text(c.framelog) + " " +
+         std::to_string(c.up);
 }
 
 // The configuration an option gives, and the one its variable gives: they must agree.
@@ -90,6 +91,7 @@ TEST(Options, EachOptionIsItsVariable) {
       {{"--screenshots", "/tmp/shots"}, "ZOLT_SCREENSHOTS", "/tmp/shots"},
       {{"--gif-scale", "1"}, "ZOLT_GIF_SCALE", "1"},
       {{"--gif-aspect", "4:3"}, "ZOLT_GIF_ASPECT", "4:3"},
+      {{"--up", "+z"}, "ZOLT_UP", "+Z"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0]);
@@ -121,6 +123,7 @@ TEST(Options, BadValuesNameTheOptionAndWhatItTakes) {
       {{"--gif-scale", "0"}, "zolt: --gif-scale: expected a whole number from 1 to 8, got \"0\""},
       {{"--gif-aspect", "square"}, "zolt: --gif-aspect: expected 16:10 (square pixels) or 4:3"},
       {{"--input", ""}, "zolt: --input: expected a file name, got \"\""},
+      {{"--up", "Z"}, "zolt: --up: expected +X, -X, +Y, -Y, +Z or -Z, got \"Z\""},
       {{"--config", ""}, "zolt: --config: expected a file name, got \"\""},
       {{"--scale"}, "zolt: --scale needs a value (see zolt --help)"},
       {{"--foo"}, "zolt: unknown option --foo (see zolt --help)"},

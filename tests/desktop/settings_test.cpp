@@ -99,7 +99,7 @@ TEST_F(SettingsTest, ReadsEveryKey) {
       "[display]\nscale = 2\nfilter = nearest\nfullscreen = yes\nfps = 35\n"
       "[window]\nwidth = 800\nheight = 600\nx = -20\ny = 40\n"
       "[mouse]\ncapture = on\n[screenshots]\nfolder = /tmp/my shots\n"
-      "[future]\nsomething = else\n");
+      "[import]\nup = -z\n[future]\nsomething = else\n");
   ASSERT_EQ(l.status, 0) << l.message;
   const DesktopConfig& c = l.config;
   EXPECT_EQ(c.scale, 2);
@@ -113,6 +113,7 @@ TEST_F(SettingsTest, ReadsEveryKey) {
   EXPECT_EQ(c.window_y, 40);
   EXPECT_TRUE(c.mouse_capture);
   EXPECT_STREQ(c.screenshots, "/tmp/my shots");
+  EXPECT_EQ(c.up, 6) << "-Z";
 }
 
 TEST_F(SettingsTest, DamagedLinesWarnOnceGiveDefaultsAndKeepTheFile) {
@@ -130,6 +131,8 @@ TEST_F(SettingsTest, DamagedLinesWarnOnceGiveDefaultsAndKeepTheFile) {
       {"[window]\nwidth = 0\n", "zolt.conf:2: width: expected a whole number from 1 to 16384", 70},
       {"[display]\nfps = 35\nscale 2\n", "zolt.conf:3: not a setting", 35},
       {"[display\nfps = 35\n", "zolt.conf:1: not a setting", 70},  // fps outside [display]
+      {"[display]\nfps = 35\n[import]\nup = z\n",
+       "zolt.conf:4: up: expected +X, -X, +Y, -Y, +Z or -Z, got \"z\"", 35},
       {"[display]\nfps = 35\n" + long_line, "zolt.conf:3: line too long", 35},
       {std::string(zero, sizeof zero - 1), "zolt.conf:3: not a text file", 35},
   };

@@ -18,8 +18,9 @@ struct Target {
   ReplayFunction replay;
 };
 
+// The object inputs are drawn too, as the frame targets draw them.
 const Target TARGETS[] = {
-    {"geo", replay_geo},         {"gem", replay_gem},           {"pcx", replay_pcx},
+    {"geo", replay_geo_frames},  {"gem", replay_gem_frames},    {"pcx", replay_pcx},
     {"archive", replay_archive}, {"demo_rec", replay_demo_rec},
 };
 

@@ -63,6 +63,23 @@ TEST(ImportRoundTrip, WrittenGeoLoadsAsTheImportedObject) {
   }
 }
 
+TEST(ImportRoundTrip, TheToolsUpIsTheImportsUp) {
+  ScratchDir scratch;
+  const std::string path = DATA + "ell.obj";
+  for (const char* up : {"+Z", "-x"}) {
+    ImportOptions options;
+    ASSERT_TRUE(import_up_parse(up, &options.up));
+    Object3D direct{};
+    ASSERT_EQ(import_object(direct, path.c_str(), options, nullptr), LOAD_OK) << up;
+    ASSERT_EQ(run_import(path + " OUT.GEO --up " + up), 0) << up;
+    Object3D loaded{};
+    ASSERT_EQ(load_geo(loaded, "OUT.GEO", nullptr), LOAD_OK) << up;
+    expect_same(direct, loaded, up);
+    object_free(&direct);
+    object_free(&loaded);
+  }
+}
+
 // Every polygon of a convex object centred on the origin faces away from it.
 void expect_outward(const Object3D& object, const char* what) {
   for (int i = 0; i < object.polygon_count; ++i) {

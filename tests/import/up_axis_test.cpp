@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <sstream>
 #include <string>
 
@@ -95,6 +96,31 @@ std::string marker_dae(const Marker& m, const char* up_axis) {
   return out.str();
 }
 
+// The marker as a 3DS file, whose coordinates are always +Z up: one mesh of the four corners.
+std::string marker_3ds(const Marker& m) {
+  auto chunk = [](uint16_t id, const std::string& body) {
+    std::string out(6, '\0');
+    const uint32_t length = static_cast<uint32_t>(body.size() + 6);
+    std::memcpy(&out[0], &id, 2);
+    std::memcpy(&out[2], &length, 4);
+    return out + body;
+  };
+  auto u16 = [](uint16_t v) { return std::string(reinterpret_cast<const char*>(&v), 2); };
+  std::string vertices = u16(4);
+  for (const Axis& p : {m.o, m.a, m.b, m.c}) {
+    for (double c : {p.x, p.y, p.z}) {
+      const float f = static_cast<float>(c);
+      vertices.append(reinterpret_cast<const char*>(&f), 4);
+    }
+  }
+  std::string faces = u16(4);
+  const uint16_t corners[4][3] = {{0, 1, 2}, {0, 2, 3}, {0, 3, 1}, {1, 3, 2}};
+  for (const auto& f : corners) faces += u16(f[0]) + u16(f[1]) + u16(f[2]) + u16(0);
+  const std::string mesh = chunk(0x4100, chunk(0x4110, vertices) + chunk(0x4120, faces));
+  const std::string object = chunk(0x4000, std::string("m", 2) + mesh);
+  return chunk(0x4D4D, chunk(0x0002, std::string("\3\0\0\0", 4)) + chunk(0x3D3D, object));
+}
+
 // The marker as an FBX file in text form whose global settings state the up axis (0, 1, 2
 // for X, Y, Z) and its sign.
 std::string marker_fbx(const Marker& m, int axis, int sign) {
@@ -168,6 +194,8 @@ TEST(ImportUpright, TheAxisTheFileStatesPointsUp) {
   write_file("z_up.dae", marker_dae(along_z, "Z_UP"));  // Assimp turns it as it reads it
   write_file("x_up.dae", marker_dae(along_x, "X_UP"));
   write_file("y_up.dae", marker_dae(along_y, "Y_UP"));
+  write_file("z_says_y_up.dae", marker_dae(along_z, "Y_UP"));  // a file that says it wrongly
+  write_file("z_up.3ds", marker_3ds(along_z));
   write_file("z_up.fbx", marker_fbx(along_z, 2, 1));
   write_file("minus_z_up.fbx", marker_fbx(along_z, 2, -1));  // the arm points down
   write_file("x_up.fbx", marker_fbx(along_x, 0, 1));
@@ -182,6 +210,7 @@ TEST(ImportUpright, TheAxisTheFileStatesPointsUp) {
       {"z_up.dae", IMPORT_UP_NONE, true},
       {"x_up.dae", IMPORT_UP_NONE, true},
       {"y_up.dae", IMPORT_UP_NONE, true},
+      {"z_up.3ds", IMPORT_UP_NONE, true},
       {"z_up.fbx", IMPORT_UP_NONE, true},
       {"minus_z_up.fbx", IMPORT_UP_NONE, false},
       {"x_up.fbx", IMPORT_UP_NONE, true},
@@ -191,6 +220,11 @@ TEST(ImportUpright, TheAxisTheFileStatesPointsUp) {
       {"minus_z_up.fbx", IMPORT_UP_POS_Z, true},
       {"y_up.fbx", IMPORT_UP_POS_Y, true},
       {"plain.obj", IMPORT_UP_NEG_Y, false},
+      // Over the turn Assimp gives Collada and 3DS files: the file's own Z, turned up once.
+      {"z_up.dae", IMPORT_UP_POS_Z, true},
+      {"z_up.3ds", IMPORT_UP_POS_Z, true},
+      {"z_says_y_up.dae", IMPORT_UP_POS_Z, true},
+      {"z_up.dae", IMPORT_UP_NEG_Z, false},
   };
   for (const Case& c : cases) {
     ImportOptions options;

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <initializer_list>
+#include <vector>
 
 #include "render_fixtures.h"
 
@@ -167,7 +168,8 @@ TEST(Line, OutlineClosesThePolygonInTheFirstValue) {
 
 // A band of rows draws exactly the whole fill's pixels of its rows, and no others: the
 // edges reach the band's first row by adding the steps times the rows skipped, which
-// wraps as stepping does (the Phong normals below wrap their 32-bit steps).
+// wraps as stepping does (the Phong normals below wrap their 32-bit steps). So do the
+// bands drawn from a fill's plan.
 TEST(Bands, EachBandDrawsItsRowsOfTheWholeFill) {
   enum class Kind { flat, gouraud, phong, outline };
   auto with_normals = [](ClipPolygon q, std::initializer_list<std::array<int32_t, 3>> normals) {
@@ -230,6 +232,30 @@ TEST(Bands, EachBandDrawsItsRowsOfTheWholeFill) {
         draw(c.kind, banded.bitmap, c.polygon, &band);
       }
       EXPECT_TRUE(banded.storage == whole.storage);
+      // The same bands from the fill's plan, worked out once.
+      if (c.kind != Kind::outline) {
+        const FillKind kind = c.kind == Kind::flat      ? FillKind::flat
+                              : c.kind == Kind::gouraud ? FillKind::gouraud
+                                                        : FillKind::phong;
+        std::vector<uint64_t> store(fill_plan_room(kind, c.polygon.count) / 8);
+        FillPlan& plan = *reinterpret_cast<FillPlan*>(store.data());
+        ASSERT_GT(fill_plan(plan, kind, 16, c.polygon.vertices, c.polygon.count), 0u);
+        GuardedBitmap planned(64, 48);
+        for (int first = 0; first < 48; first += rows) {
+          fill_plan_rows(planned.bitmap, plan, RowBand{first, first + rows});
+        }
+        EXPECT_TRUE(planned.storage == whole.storage);
+        // The rows it reaches hold every pixel it draws.
+        int32_t top = 0, bottom = -1;
+        ASSERT_TRUE(fill_plan_reach(plan, top, bottom));
+        for (int y = 0; y < 48; ++y) {
+          for (int x = 0; x < 64; ++x) {
+            if (whole.at(x, y) != 0) {
+              EXPECT_TRUE(y >= top && y <= bottom) << x << "," << y;
+            }
+          }
+        }
+      }
       // One band alone writes nothing outside its rows.
       GuardedBitmap alone(64, 48);
       const RowBand band{20, 20 + rows};

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -18,6 +20,19 @@ std::vector<DrawListEntry> entries(const std::vector<int32_t>& depths,
     e.push_back(entry);
   }
   return e;
+}
+
+// Sorts the entries through their keys, as the frame pass does.
+void sort_entries(DrawListEntry* e, int32_t count, bool threaded = false) {
+  std::vector<uint64_t> keys;
+  for (int32_t i = 0; i < count; ++i) keys.push_back(depth_key(e[i].depth, uint32_t(i)));
+  if (threaded) {
+    sort_keys_threaded(keys.data(), count);
+  } else {
+    sort_keys(keys.data(), count);
+  }
+  const std::vector<DrawListEntry> entered(e, e + count);
+  for (int32_t i = 0; i < count; ++i) e[i] = entered[key_place(keys[i])];
 }
 
 // The partitioning as written, one entry at a time: the order every sort must leave.
@@ -48,15 +63,18 @@ std::vector<std::vector<int32_t>> tie_shapes() {
   uint32_t seed = 777;
   auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
   std::vector<std::vector<int32_t>> shapes;
-  for (int n : {17, 130, 300, 5000, 40000, 70000}) {
-    std::vector<int32_t> few, wide, descending, pipes, same(n, 3);
+  // The ends of the depth range and the values around 0, where the keys' sign bit turns.
+  const int32_t ends[] = {INT32_MIN, INT32_MIN + 1, -1, 0, 1, INT32_MAX - 1, INT32_MAX};
+  for (int n : {6, 11, 17, 40, 130, 300, 5000, 40000, 70000}) {
+    std::vector<int32_t> few, wide, extreme, descending, pipes, same(n, 3);
     for (int i = 0; i < n; ++i) {
       few.push_back(static_cast<int32_t>(next() >> 28));  // 16 depths: ties everywhere
       wide.push_back(static_cast<int32_t>(next() >> 1) - (1 << 30));
+      extreme.push_back(ends[next() % std::size(ends)]);
       descending.push_back(n - i);
       pipes.push_back(i < n / 2 ? i : n - i);
     }
-    for (auto* shape : {&few, &wide, &same}) shapes.push_back(*shape);
+    for (auto* shape : {&few, &wide, &extreme, &same}) shapes.push_back(*shape);
     // These take the partitioning's deepest recursion: quadratic, so kept short.
     if (n <= 5000) {
       for (auto* shape : {&descending, &pipes}) shapes.push_back(*shape);
@@ -69,7 +87,7 @@ TEST(Sort, LeavesTiesInTheOrderOfThePartitioningAsWritten) {
   for (const auto& depths : tie_shapes()) {
     std::vector<Polygon> p;
     auto sorted = entries(depths, p), reference = sorted;
-    sort_draw_list(sorted.data(), static_cast<int32_t>(sorted.size()));
+    sort_entries(sorted.data(), static_cast<int32_t>(sorted.size()));
     reference_sort(reference.data(), 0, static_cast<int32_t>(reference.size()) - 1);
     for (size_t i = 0; i < sorted.size(); ++i) {
       ASSERT_EQ(sorted[i].polygon, reference[i].polygon) << depths.size() << " entries, at " << i;
@@ -80,7 +98,7 @@ TEST(Sort, LeavesTiesInTheOrderOfThePartitioningAsWritten) {
 TEST(Sort, EqualDepthsEndInTheOrderOfThePartitioning) {
   std::vector<Polygon> p;
   auto e = entries({5, 1, 5, 3}, p);  // A, B, C, D
-  sort_draw_list(e.data(), 4);
+  sort_entries(e.data(), 4);
   const Polygon* expected[] = {&p[1], &p[3], &p[0], &p[2]};  // B, D, A, C
   for (int i = 0; i < 4; ++i) EXPECT_EQ(e[i].polygon, expected[i]) << i;
 }
@@ -99,7 +117,7 @@ TEST(Sort, LongListsOfEveryShapeComeOutAscending) {
   for (auto& depths : shapes) {
     std::vector<Polygon> p;
     auto e = entries(depths, p);
-    sort_draw_list(e.data(), n);
+    sort_entries(e.data(), n);
     for (int i = 1; i < n; ++i) ASSERT_LE(e[i - 1].depth, e[i].depth) << i;
   }
 }
@@ -119,8 +137,8 @@ TEST(Sort, ThreadedSortLeavesTiesAsOneThreadDoes) {
       for (const auto& depths : shapes) {
         std::vector<Polygon> p;
         auto one = entries(depths, p), many = one;
-        sort_draw_list(one.data(), static_cast<int32_t>(one.size()));
-        sort_draw_list_threaded(many.data(), static_cast<int32_t>(many.size()));
+        sort_entries(one.data(), static_cast<int32_t>(one.size()));
+        sort_entries(many.data(), static_cast<int32_t>(many.size()), true);
         for (size_t i = 0; i < one.size(); ++i) {
           ASSERT_EQ(many[i].polygon, one[i].polygon)
               << threads << " threads, " << depths.size() << " entries, at " << i;

@@ -32,6 +32,7 @@ const CommandLine LINE{
 
 struct Options {
   std::string in, out;
+  std::string up;
   ImportOptions import;
 };
 
@@ -43,6 +44,10 @@ void define(CLI::App& app, Options& o) {
                  "paint every face in GEO colour N (1 to 15) instead of the file's colours")
       ->type_name("N")
       ->check(command_line_whole(1, 15, "a GEO colour from 1 to 15"));
+  app.add_option("--up", o.up,
+                 "the model's axis that points up (default: as the file says, else +Y)")
+      ->type_name("+X|-X|+Y|-Y|+Z|-Z")
+      ->check(command_line_accepted(import_up_valid, IMPORT_UP_EXPECTED));
   app.add_flag("--flip", o.import.flip,
                "turn every face the other way (for models that show inside out)");
   app.add_flag_function(
@@ -90,6 +95,7 @@ int main(int argc, char** argv) {
   if (parsed != COMMAND_LINE_RUN) return parsed;
   const std::string& in = o.in;
   const std::string& out = o.out;
+  if (!o.up.empty()) import_up_parse(o.up.c_str(), &o.import.up);
   const ImportOptions& options = o.import;
   bool geo = ends_with_any_case(out.c_str(), ".GEO");
   if (!geo && !ends_with_any_case(out.c_str(), ".GEM")) {

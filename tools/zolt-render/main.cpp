@@ -69,6 +69,7 @@ struct Options {
   long frames = 0;  // 0: one frame, and no rate line
   int size = 0;     // 0: the 320x200 picture
   std::string threads;
+  std::string up;
 };
 
 void define(CLI::App& app, Options& o) {
@@ -101,6 +102,11 @@ void define(CLI::App& app, Options& o) {
                  "background (a JPEG's is black); a GIF N pixels wide")
       ->type_name("N")
       ->check(command_line_whole(1, MAX_THUMBNAIL_SIZE));
+  app.add_option("--up", o.up,
+                 "the axis that points up in a model of another format than GEO and GEM "
+                 "(default: as the file says, else +Y)")
+      ->type_name("+X|-X|+Y|-Y|+Z|-Z")
+      ->check(command_line_accepted(import_up_valid, IMPORT_UP_EXPECTED));
   app.add_option("--threads", o.threads,
                  "threads that draw each frame, 1 to 64 (default: the cores, at most 8); the "
                  "picture is the same with any number [ZOLT_THREADS]")
@@ -156,12 +162,14 @@ int plan_output(const Options& o, Output* out) {
 // Loads as the viewer opens a file named on its command line; prints the loader's message on
 // failure. The viewer lists such a file under its upper-case name, whose extension chooses
 // the reader: "torus.geo" is a GEO file. A thumbnail's reader has 10 seconds.
-bool load(RenderContext& context, Object3D& object, const char* path, bool thumbnail) {
+bool load(RenderContext& context, Object3D& object, const char* path, bool thumbnail,
+          const std::string& up) {
   const bool model = !is_object_file_path(path);
   const bool geo = model || ends_with_any_case(path, ".GEO");
   errno = 0;
   ImportOptions options;
   if (thumbnail) options.seconds = IMPORT_THUMBNAIL_SECONDS;
+  if (!up.empty()) import_up_parse(up.c_str(), &options.up);
   // The file as the desktop names it: '\\' is a character of a name, not a separator.
   load_use_own_paths(true);
   const int result = model ? import_object(object, path, options, nullptr)
@@ -284,7 +292,7 @@ int main(int argc, char** argv) {
 
   Object3D object{};
   object_reset(object);
-  if (!load(context, object, o.object.c_str(), o.size > 0)) return EXIT_FAILED;
+  if (!load(context, object, o.object.c_str(), o.size > 0, o.up)) return EXIT_FAILED;
   const uint16_t shading = o.shading == "phong"     ? SHADING_PHONG
                            : o.shading == "gouraud" ? SHADING_GOURAUD
                                                     : SHADING_LAMBERT;
