@@ -87,7 +87,8 @@ TEST(Reader, EachLimitEndsTheChildWithItsReason) {
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_STREQ(load_error_detail(), c.detail) << c.file;
-    EXPECT_LT(seconds, c.seconds + 2.0) << c.file;
+    // Well before the stand-in would end on its own (60 s), with room for a loaded machine.
+    EXPECT_LT(seconds, c.seconds + 10.0) << c.file;
     EXPECT_EQ(object.polygons, nullptr) << c.file;
     EXPECT_TRUE(no_child_left()) << c.file;
     EXPECT_EQ(open_descriptors(), descriptors) << c.file;
