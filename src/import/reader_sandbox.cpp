@@ -66,6 +66,18 @@ void allow(scmp_filter_ctx filter, int call) {
   seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, 0);
 }
 
+// A rule on one argument of a call: `op` against `a` (and `b`, the value a masked comparison
+// wants). The library's SCMP_A0.. macros build the same as C compound literals.
+void rule_on_argument(scmp_filter_ctx filter, uint32_t action, int call, unsigned argument,
+                      scmp_compare op, scmp_datum_t a, scmp_datum_t b = 0) {
+  scmp_arg_cmp condition{};
+  condition.arg = argument;
+  condition.op = op;
+  condition.datum_a = a;
+  condition.datum_b = b;
+  seccomp_rule_add_array(filter, action, call, 1, &condition);
+}
+
 bool enter_seccomp() {
   scmp_filter_ctx filter = seccomp_init(SCMP_ACT_KILL_PROCESS);
   if (filter == nullptr) return false;
@@ -85,15 +97,13 @@ bool enter_seccomp() {
                                       O_TRUNC,  O_APPEND, O_TMPFILE & ~O_DIRECTORY};
   scmp_datum_t any_writing = 0;
   for (scmp_datum_t bit : WRITING) any_writing |= bit;
-  seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(openat), 1,
-                   SCMP_A2(SCMP_CMP_MASKED_EQ, any_writing, 0));
-  seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(open), 1,
-                   SCMP_A1(SCMP_CMP_MASKED_EQ, any_writing, 0));
+  rule_on_argument(filter, SCMP_ACT_ALLOW, SCMP_SYS(openat), 2, SCMP_CMP_MASKED_EQ, any_writing, 0);
+  rule_on_argument(filter, SCMP_ACT_ALLOW, SCMP_SYS(open), 1, SCMP_CMP_MASKED_EQ, any_writing, 0);
   for (scmp_datum_t bit : WRITING) {
-    seccomp_rule_add(filter, SCMP_ACT_ERRNO(EACCES), SCMP_SYS(openat), 1,
-                     SCMP_A2(SCMP_CMP_MASKED_EQ, bit, bit));
-    seccomp_rule_add(filter, SCMP_ACT_ERRNO(EACCES), SCMP_SYS(open), 1,
-                     SCMP_A1(SCMP_CMP_MASKED_EQ, bit, bit));
+    rule_on_argument(filter, SCMP_ACT_ERRNO(EACCES), SCMP_SYS(openat), 2, SCMP_CMP_MASKED_EQ, bit,
+                     bit);
+    rule_on_argument(filter, SCMP_ACT_ERRNO(EACCES), SCMP_SYS(open), 1, SCMP_CMP_MASKED_EQ, bit,
+                     bit);
   }
   // Writing the stream and the reasons: standard output and standard error only. (The
   // sanitizers of a test build also test memory through a pipe of their own.)
@@ -102,13 +112,13 @@ bool enter_seccomp() {
       allow(filter, call);
       continue;
     }
-    seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, 1, SCMP_A0(SCMP_CMP_EQ, 1));
-    seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, 1, SCMP_A0(SCMP_CMP_EQ, 2));
+    rule_on_argument(filter, SCMP_ACT_ALLOW, call, 0, SCMP_CMP_EQ, 1);
+    rule_on_argument(filter, SCMP_ACT_ALLOW, call, 0, SCMP_CMP_EQ, 2);
   }
   if (ZOLT_SANITIZER_SHADOW) allow(filter, SCMP_SYS(pipe2));
   // Memory, never executable.
   for (int call : {SCMP_SYS(mmap), SCMP_SYS(mprotect)})
-    seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, 1, SCMP_A2(SCMP_CMP_MASKED_EQ, PROT_EXEC, 0));
+    rule_on_argument(filter, SCMP_ACT_ALLOW, call, 2, SCMP_CMP_MASKED_EQ, PROT_EXEC, 0);
   for (int call : {SCMP_SYS(munmap), SCMP_SYS(mremap), SCMP_SYS(brk), SCMP_SYS(madvise)})
     allow(filter, call);
   // Time, locks, signals of its own and the end.
@@ -120,8 +130,8 @@ bool enter_seccomp() {
                    SCMP_SYS(sched_getaffinity), SCMP_SYS(exit), SCMP_SYS(exit_group)})
     allow(filter, call);
   const auto self = static_cast<scmp_datum_t>(getpid());
-  seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(tgkill), 1, SCMP_A0(SCMP_CMP_EQ, self));
-  seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(kill), 1, SCMP_A0(SCMP_CMP_EQ, self));
+  rule_on_argument(filter, SCMP_ACT_ALLOW, SCMP_SYS(tgkill), 0, SCMP_CMP_EQ, self);
+  rule_on_argument(filter, SCMP_ACT_ALLOW, SCMP_SYS(kill), 0, SCMP_CMP_EQ, self);
   // A terminal's questions get no answer.
   seccomp_rule_add(filter, SCMP_ACT_ERRNO(ENOTTY), SCMP_SYS(ioctl), 0);
   // Landlock, which only takes rights away, once the model's folder is known.
