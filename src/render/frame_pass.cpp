@@ -297,7 +297,9 @@ struct Chunk {
   int32_t leading_details;    // entries before the first non-detail one: read previous_depth
   bool anchored;              // has an entry that is not a detail polygon
   float last_depth;           // previous_depth after its last entry
-  int32_t before_first_flat;  // entries before its first flat shade, which may read it
+  // Its entries that read the last flat shade before its first flat one sets it: they lie
+  // in first_taker .. end_takers - 1 (none when the two are equal).
+  int32_t first_taker, end_takers;
   bool flat_seen;
   int32_t last_flat_shade;
   bool face_turned;  // its flat shading used the object's own matrix
@@ -387,7 +389,7 @@ void polygon_chunk(Chunk& ch, ClipScratch& scratch) {
   bool visible = false;
   float previous_depth = 0.0f;  // until the chunk's first non-detail entry: replaced in the join
   int32_t carried = 0;          // likewise until its first flat shade
-  int32_t count = 0, leading = 0, before_flat = 0;
+  int32_t count = 0, leading = 0, first_taker = -1, end_takers = 0;
   bool anchored = false, flat_seen = false;
   for (int32_t pi = ch.first; pi < ch.end; ++pi) {
     Polygon& p = o.polygons[pi];
@@ -415,7 +417,9 @@ void polygon_chunk(Chunk& ch, ClipScratch& scratch) {
     out[count].polygon = &p;
     if (!flat_seen && gives_flat_shade(p)) {
       flat_seen = true;
-      before_flat = count;
+    } else if (!flat_seen && takes_flat_shade(p)) {
+      if (first_taker < 0) first_taker = count;
+      end_takers = count + 1;
     }
     shade_polygon_level(p, chunked.levels, carried, turn);
     if (chunked.indices) shade_polygon_index(p, chunked.levels);
@@ -427,7 +431,8 @@ void polygon_chunk(Chunk& ch, ClipScratch& scratch) {
   ch.leading_details = leading;
   ch.anchored = anchored;
   ch.last_depth = previous_depth;
-  ch.before_first_flat = flat_seen ? before_flat : count;
+  ch.first_taker = first_taker < 0 ? 0 : first_taker;
+  ch.end_takers = end_takers;
   ch.flat_seen = flat_seen;
   ch.last_flat_shade = carried;
   ch.face_turned = turn.used;
@@ -495,7 +500,7 @@ void join_chunks(RenderContext& c) {
       keys[ch.offset + i] = depth_key(entries[i].depth, static_cast<uint32_t>(ch.offset + i));
     }
     if (ch.anchored) previous_depth = ch.last_depth;
-    for (int32_t i = 0; i < ch.before_first_flat; ++i) {
+    for (int32_t i = ch.first_taker; i < ch.end_takers; ++i) {
       Polygon& p = *entries[i].polygon;
       if (!takes_flat_shade(p)) continue;
       shade_polygon_level(p, chunked.levels, carried, unused);
