@@ -381,8 +381,14 @@ void note_rows(const Object3D& o, const Polygon& p, uint16_t k, DrawListEntry& e
 void polygon_chunk(Chunk& ch, ClipScratch& scratch) {
   const ObjectWork& w = chunked.objects[ch.object];
   Object3D& o = *w.object;
-  DrawListEntry* out = draw_entered(*chunked.context) + ch.offset;
-  uint64_t* keys = draw_keys(*chunked.context) + ch.offset;
+  const RenderContext& c = *chunked.context;
+  DrawListEntry* out = draw_entered(c) + ch.offset;
+  uint64_t* keys = draw_keys(c) + ch.offset;
+  uint32_t* plan_refs = draw_plan_refs(c) + ch.offset;
+  // The chunk's stretch of the plan store, and what is used of it.
+  const size_t store_first = DRAW_PLAN_BUDGET * static_cast<size_t>(ch.offset);
+  const size_t store_end = store_first + DRAW_PLAN_BUDGET * static_cast<size_t>(ch.end - ch.first);
+  size_t store_used = store_first;
   FaceTurn turn;
   turn.object = &o;
   turn.load(w.face);
@@ -423,8 +429,10 @@ void polygon_chunk(Chunk& ch, ClipScratch& scratch) {
     }
     shade_polygon_level(p, chunked.levels, carried, turn);
     if (chunked.indices) shade_polygon_index(p, chunked.levels);
-    plan_polygon(*chunked.context, p, out[count],
-                 draw_plan(*chunked.context, uint32_t(ch.offset + count)), scratch);
+    FillPlan& slot = *reinterpret_cast<FillPlan*>(draw_plan_store(c) + store_used);
+    const size_t bytes = plan_polygon(c, p, out[count], slot, store_end - store_used, scratch);
+    plan_refs[count] = static_cast<uint32_t>(store_used / 8);
+    store_used += bytes;
     ++count;
   }
   ch.count = count;
@@ -521,10 +529,19 @@ void join_chunks(RenderContext& c) {
 
 constexpr int32_t ORDER_CHUNK = 4096;
 
+// Puts a chunk of the list in order, its keys turned into the references of its plans.
 void order_item(void* data, int32_t index, int) {
   const RenderContext& c = *static_cast<const RenderContext*>(data);
   const int32_t first = index * ORDER_CHUNK;
-  put_in_order(c, first, c.draw_count - first < ORDER_CHUNK ? c.draw_count : first + ORDER_CHUNK);
+  const int32_t end = c.draw_count - first < ORDER_CHUNK ? c.draw_count : first + ORDER_CHUNK;
+  uint64_t* keys = draw_keys(c);
+  const DrawListEntry* entered = draw_entered(c);
+  const uint32_t* plan_refs = draw_plan_refs(c);
+  for (int32_t i = first; i < end; ++i) {
+    const uint32_t place = key_place(keys[i]);
+    c.draw_list[i] = entered[place];
+    keys[i] = (c.draw_list[i].top_row & ENTRY_PLANNED) ? plan_refs[place] : KEY_UNPLANNED;
+  }
 }
 
 void chunked_pass(RenderContext& c) {

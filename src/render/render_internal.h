@@ -23,8 +23,12 @@ void rotate_normals(int16_t (*out)[3], const int16_t (*in)[3], int32_t count);
 void project_points(int32_t (*out)[2], const int32_t (*in)[3], int32_t focal_x, int32_t focal_y,
                     int32_t centre_x, int32_t centre_y, int32_t near, int32_t count);
 // The sort key of an entry: its depth, and its place in the list that is being sorted.
-uint64_t depth_key(int32_t depth, uint32_t place);
-uint32_t key_place(uint64_t key);
+inline uint64_t depth_key(int32_t depth, uint32_t place) {
+  return (uint64_t{static_cast<uint32_t>(depth) ^ 0x80000000u} << 32) | place;
+}
+inline uint32_t key_place(uint64_t key) {
+  return static_cast<uint32_t>(key);
+}
 // Sorts keys by ascending depth alone with the renderer's own quicksort (it fixes the
 // order of ties).
 void sort_keys(uint64_t* keys, int32_t count);
@@ -39,23 +43,36 @@ inline uint64_t* draw_keys(const RenderContext& c) {
 inline DrawListEntry* draw_entered(const RenderContext& c) {
   return reinterpret_cast<DrawListEntry*>(draw_keys(c) + c.draw_capacity);
 }
-// The pass on the pool also works out each entry's fill for the bands (a fill plan), in a
-// slot of the same block at the entry's place as entered: a polygon's plan is made while
-// its record and screen points are at hand, once however many bands draw it.
-// A triangle's plan in any mode, a quad's flat or Gouraud; flat ones on one cache line.
-constexpr size_t DRAW_PLAN_BYTES = 192;
-inline FillPlan& draw_plan(const RenderContext& c, uint32_t place) {
-  unsigned char* slots = reinterpret_cast<unsigned char*>(draw_entered(c) + c.draw_capacity);
-  return *reinterpret_cast<FillPlan*>(slots + DRAW_PLAN_BYTES * place);
+// The pass on the pool also works out each entry's fill for the bands (a fill plan), while
+// its record and screen points are at hand, once however many bands draw it. A chunk of
+// the pass packs its plans one after another into its own stretch of the plan store,
+// DRAW_PLAN_BUDGET bytes for each of its polygons from the place of its first: its culled
+// polygons leave room for the others (a plan that finds the stretch full is not made). An
+// entry's plan is found from its place as entered through draw_plan_refs.
+constexpr size_t DRAW_PLAN_BUDGET = 96;
+inline unsigned char* draw_plan_store(const RenderContext& c) {
+  return reinterpret_cast<unsigned char*>(draw_entered(c) + c.draw_capacity);
 }
+// Where each entered entry's plan starts in the plan store, in units of 8 bytes.
+inline uint32_t* draw_plan_refs(const RenderContext& c) {
+  return reinterpret_cast<uint32_t*>(draw_plan_store(c) + DRAW_PLAN_BUDGET * c.draw_capacity);
+}
+inline const FillPlan& draw_plan_at(const RenderContext& c, uint64_t ref) {
+  return *reinterpret_cast<const FillPlan*>(draw_plan_store(c) + 8 * ref);
+}
+// After the pass on the pool has put the list in order, the keys hold the plans of the
+// entries in drawing order instead: the plan's reference, or this bit for an entry drawn
+// without one.
+constexpr uint64_t KEY_UNPLANNED = uint64_t{1} << 63;
 // Bytes of the draw list's block for `entries` entries.
 constexpr size_t DRAW_BYTES_PER_ENTRY =
-    2 * sizeof(DrawListEntry) + sizeof(uint64_t) + DRAW_PLAN_BYTES;
-// Works out the plan of an entered polygon into its slot and notes in the entry the rows it
-// reaches, with ENTRY_PLANNED; or leaves the entry as it is: an outline, a line or a point,
-// or a plan larger than the slot, is drawn by each band itself.
-void plan_polygon(const RenderContext& context, const Polygon& polygon, DrawListEntry& entry,
-                  FillPlan& slot, ClipScratch& scratch);
+    2 * sizeof(DrawListEntry) + sizeof(uint64_t) + DRAW_PLAN_BUDGET + sizeof(uint32_t);
+// Works out the plan of an entered polygon into `room` bytes at `slot` (8-byte aligned) and
+// notes in the entry the rows it reaches, with ENTRY_PLANNED: the bytes it takes. Or leaves
+// the entry as it is and returns 0: an outline, a line or a point, or a plan larger than
+// the room, is drawn by each band itself.
+size_t plan_polygon(const RenderContext& context, const Polygon& polygon, DrawListEntry& entry,
+                    FillPlan& slot, size_t room, ClipScratch& scratch);
 // The Lambert level 0..top of a normal, for a light shining along (1, 1, 1).
 int32_t shade_level(int32_t nx, int32_t ny, int32_t nz, int32_t top);
 // The shade range L: the active palette's levels, or DEFAULT_SHADE_LEVELS before one.

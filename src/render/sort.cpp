@@ -437,14 +437,6 @@ int32_t split_levels(uint64_t* keys, Part* parts, int32_t count, int threads) {
 
 }  // namespace
 
-uint64_t depth_key(int32_t depth, uint32_t place) {
-  return (uint64_t{static_cast<uint32_t>(depth) ^ 0x80000000u} << 32) | place;
-}
-
-uint32_t key_place(uint64_t key) {
-  return static_cast<uint32_t>(key & PLACE_BITS);
-}
-
 void sort_keys(uint64_t* keys, int32_t count) {
   if (count > 1) sort_range(keys, 0, count - 1);
 }
