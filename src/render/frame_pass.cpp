@@ -293,10 +293,10 @@ struct Chunk {
   int32_t first, end;  // vertices or polygons
   int32_t offset;      // where its entries start in the draw list
   // What a polygon chunk leaves for the join:
-  int32_t count;              // entries
-  int32_t leading_details;    // entries before the first non-detail one: read previous_depth
-  bool anchored;              // has an entry that is not a detail polygon
-  float last_depth;           // previous_depth after its last entry
+  int32_t count;            // entries
+  int32_t leading_details;  // entries before the first non-detail one: read previous_depth
+  bool anchored;            // has an entry that is not a detail polygon
+  float last_depth;         // previous_depth after its last entry
   // Its entries that read the last flat shade before its first flat one sets it: they lie
   // in first_taker .. end_takers - 1 (none when the two are equal).
   int32_t first_taker, end_takers;
@@ -378,17 +378,12 @@ void note_rows(const Object3D& o, const Polygon& p, uint16_t k, DrawListEntry& e
   e.bottom_row = static_cast<uint16_t>(bottom >> 4);
 }
 
-void polygon_chunk(Chunk& ch, ClipScratch& scratch) {
+void polygon_chunk(Chunk& ch) {
   const ObjectWork& w = chunked.objects[ch.object];
   Object3D& o = *w.object;
   const RenderContext& c = *chunked.context;
   DrawListEntry* out = draw_entered(c) + ch.offset;
   uint64_t* keys = draw_keys(c) + ch.offset;
-  uint32_t* plan_refs = draw_plan_refs(c) + ch.offset;
-  // The chunk's stretch of the plan store, and what is used of it.
-  const size_t store_first = DRAW_PLAN_BUDGET * static_cast<size_t>(ch.offset);
-  const size_t store_end = store_first + DRAW_PLAN_BUDGET * static_cast<size_t>(ch.end - ch.first);
-  size_t store_used = store_first;
   FaceTurn turn;
   turn.object = &o;
   turn.load(w.face);
@@ -429,10 +424,6 @@ void polygon_chunk(Chunk& ch, ClipScratch& scratch) {
     }
     shade_polygon_level(p, chunked.levels, carried, turn);
     if (chunked.indices) shade_polygon_index(p, chunked.levels);
-    FillPlan& slot = *reinterpret_cast<FillPlan*>(draw_plan_store(c) + store_used);
-    const size_t bytes = plan_polygon(c, p, out[count], slot, store_end - store_used, scratch);
-    plan_refs[count] = static_cast<uint32_t>(store_used / 8);
-    store_used += bytes;
     ++count;
   }
   ch.count = count;
@@ -446,12 +437,31 @@ void polygon_chunk(Chunk& ch, ClipScratch& scratch) {
   ch.face_turned = turn.used;
 }
 
+// The plans of a chunk's entries, packed into the chunk's stretch of the plan store.
+void plan_chunk(const Chunk& ch, ClipScratch& scratch) {
+  const RenderContext& c = *chunked.context;
+  DrawListEntry* entries = draw_entered(c) + ch.offset;
+  uint32_t* plan_refs = draw_plan_refs(c) + ch.offset;
+  const size_t store_first = DRAW_PLAN_BUDGET * static_cast<size_t>(ch.offset);
+  const size_t store_end = store_first + DRAW_PLAN_BUDGET * static_cast<size_t>(ch.end - ch.first);
+  size_t used = store_first;
+  for (int32_t i = 0; i < ch.count; ++i) {
+    FillPlan& slot = *reinterpret_cast<FillPlan*>(draw_plan_store(c) + used);
+    plan_refs[i] = static_cast<uint32_t>(used / 8);
+    used += plan_polygon(c, *entries[i].polygon, entries[i], slot, store_end - used, scratch);
+  }
+}
+
 void vertex_item(void*, int32_t index, int) {
   vertex_chunk(chunked.vertex_chunks[index]);
 }
 
-void polygon_item(void*, int32_t index, int worker) {
-  polygon_chunk(chunked.polygon_chunks[index], chunked.scratch[worker]);
+void polygon_item(void*, int32_t index, int) {
+  polygon_chunk(chunked.polygon_chunks[index]);
+}
+
+void plan_item(void*, int32_t index, int worker) {
+  plan_chunk(chunked.polygon_chunks[index], chunked.scratch[worker]);
 }
 
 Chunk chunk_of(int16_t object, int32_t first, int32_t end, int32_t offset) {
@@ -513,9 +523,6 @@ void join_chunks(RenderContext& c) {
       if (!takes_flat_shade(p)) continue;
       shade_polygon_level(p, chunked.levels, carried, unused);
       if (chunked.indices) shade_polygon_index(p, chunked.levels);
-      // Its plan has the shade the chunk guessed: it is drawn from its record.
-      if (entries[i].top_row & ENTRY_PLANNED)
-        note_rows(*p.object, p, vertex_count_of(p), entries[i]);
     }
     if (ch.flat_seen) carried = ch.last_flat_shade;
     if (ch.face_turned) transform_prepare_fixed_of(chunked.objects[ch.object].object->transform);
@@ -553,7 +560,9 @@ void chunked_pass(RenderContext& c) {
   thread_pool_run(vertex_item, nullptr, chunked.vertex_chunk_count);
   thread_pool_run(polygon_item, nullptr, chunked.polygon_chunk_count);
   join_chunks(c);
-  sort_keys_threaded(draw_keys(c), c.draw_count);
+  // The plans need the shades the join hands on, and nothing of the order: they are made
+  // by the threads that the sort leaves waiting.
+  sort_keys_threaded(draw_keys(c), c.draw_count, plan_item, chunked.polygon_chunk_count);
   thread_pool_run(order_item, &c, (c.draw_count + ORDER_CHUNK - 1) / ORDER_CHUNK);
   draw_list_rows_noted = &c;
 }

@@ -8,6 +8,7 @@
 #include "render/clip.h"
 #include "render/fill.h"
 #include "render/render.h"
+#include "render/thread_pool.h"
 
 // The corners of a polygon that the renderer reads: vertex_count, at most
 // MAX_POLYGON_VERTICES.
@@ -33,8 +34,10 @@ inline uint32_t key_place(uint64_t key) {
 // order of ties).
 void sort_keys(uint64_t* keys, int32_t count);
 // The same sort, with the first partitions made by all the threads together and the parts
-// they leave sorted on the worker pool: the same order as sort_keys.
-void sort_keys_threaded(uint64_t* keys, int32_t count);
+// they leave sorted on the worker pool: the same order as sort_keys. The items 0 .. fillers
+// - 1 of `filler`, work of the frame that needs nothing of the order, are done on the way
+// by the threads that find no part to sort.
+void sort_keys_threaded(uint64_t* keys, int32_t count, PoolItem filler, int32_t fillers);
 // The depth sort's storage behind the draw list, in the same block: a key for every entry,
 // and the entries of the frame as they are entered, before the sort puts them in order.
 inline uint64_t* draw_keys(const RenderContext& c) {
@@ -121,17 +124,16 @@ void project_clip_polygon(const RenderContext& context, ClipPolygon& polygon);
 // cuts it: below these sizes the hand-over costs more than it saves. Tests shrink them to
 // reach the boundaries between chunks and bands with small objects.
 struct RenderSplit {
-  int64_t chunked_pass_min;      // vertices + polygons of the frame
-  int32_t vertex_chunk;          // vertices
-  int32_t polygon_chunk;         // polygons; a chunk grows to take its last polygon's details
-  int32_t threaded_sort_min;     // entries
-  int32_t sort_hand_on_min;      // a part this large is partitioned and half of it handed on
-  int32_t shared_partition_min;  // a part this large is partitioned by all threads together
-  int32_t banded_draw_min;       // entries
-  int32_t bin_chunk;             // entries, a multiple of 64 up to MAX_BIN_CHUNK
-  int32_t band_rows;             // rows, at least 1
+  int64_t chunked_pass_min;   // vertices + polygons of the frame
+  int32_t vertex_chunk;       // vertices
+  int32_t polygon_chunk;      // polygons; a chunk grows to take its last polygon's details
+  int32_t threaded_sort_min;  // entries
+  int32_t sort_hand_on_min;   // a part this large is partitioned and half of it handed on
+  int32_t banded_draw_min;    // entries
+  int32_t bin_chunk;          // entries, a multiple of 64 up to MAX_BIN_CHUNK
+  int32_t band_rows;          // rows, at least 1
 };
 
 constexpr int32_t MAX_BIN_CHUNK = 4096;
-constexpr RenderSplit RENDER_SPLIT_DEFAULT = {12000, 1024, 1024, 16384, 1024, 2048, 1500, 1024, 4};
+constexpr RenderSplit RENDER_SPLIT_DEFAULT = {12000, 1024, 1024, 16384, 1024, 1500, 1024, 4};
 extern RenderSplit render_split;

@@ -136,11 +136,15 @@ TEST(FillPhong, SpanPixelsFollowTheOnePixelRule) {
     int32_t from[3], to[3];
     int32_t levels;
   } cases[] = {
-      {"facing the light to facing away", {-591 << 16, -591 << 16, -591 << 16},
-       {0, 0, 1024 << 16}, 16},
+      {"facing the light to facing away",
+       {-591 << 16, -591 << 16, -591 << 16},
+       {0, 0, 1024 << 16},
+       16},
       {"through the zero normal", {-300 << 16, 0, 0}, {300 << 16, 0, 0}, 16},
       // 3 * s wraps to -1: the quotient is the wrapped negation of the dividend.
-      {"divisor -1", {32764 << 16, 18513 << 16, 3930 << 16}, {32764 << 16, 18513 << 16, 3930 << 16},
+      {"divisor -1",
+       {32764 << 16, 18513 << 16, 3930 << 16},
+       {32764 << 16, 18513 << 16, 3930 << 16},
        16},
       // levels * d * d wraps to the lowest 32-bit value.
       {"dividend wrapped", {-(1 << 30), 0, 0}, {-(1 << 30), 0, 0}, 8},
