@@ -55,7 +55,11 @@ build: deps $(BUILD)/build.ninja
 run: build
 	cd $(BUILD)/run && ../bin/zolt $(ARGS)
 
-test: build
+# The page's tests run when the page has been built (make web); a built page is brought up to
+# date first, so that they never test an old one.
+WEB_REFRESH := $(if $(and $(wildcard $(WEB_BUILD)/build.ninja),$(filter build,$(BUILD))),web)
+
+test: build $(WEB_REFRESH)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) $(CTEST_ARGS)
 
 bench: build

@@ -1,7 +1,8 @@
 // The page's frame against the desktop's, in one run: the benchmark built for the desktop
 // (one thread), the same built for the page under node, and in headless Chromium with a real
 // canvas. Prints each build's times and the ratios the page is held to: its frame pass within
-// 2x of the desktop's, and its whole frame (picture to canvas) within 1.5x of its frame pass.
+// 2x of the desktop's, and its whole frame (picture to canvas) within 1.5x of its frame pass;
+// and, for the record, the page's import of a model from its mesh stream against the desktop's.
 //   node web/bench.mjs DESKTOP_BENCH PAGE_BENCH.wasm PAGE_FOLDER
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -78,6 +79,10 @@ for (let m = 0; m < 3; ++m) {
   console.log(`${MODES[m].padEnd(9)} ${d.toFixed(0).padStart(7)} ${n.toFixed(0).padStart(10)} ${(n / d).toFixed(2).padStart(13)}`
     + ` ${p.toFixed(0).padStart(14)} ${w.toFixed(0).padStart(15)} ${(w / p).toFixed(2).padStart(11)}`);
 }
+console.log(`import of a ${desktop.import_triangles}-triangle model from its mesh stream, microseconds:`
+  + ` desktop ${desktop.import_stream.toFixed(0)}, node ${node.import_stream.toFixed(0)}`
+  + ` (${(node.import_stream / desktop.import_stream).toFixed(2)}x), chromium ${chromium.import_stream.toFixed(0)}`
+  + ` (${(chromium.import_stream / desktop.import_stream).toFixed(2)}x)`);
 console.log(`page_over_desktop ${worst.toFixed(2)} (at most 2)`);
 console.log(`whole_over_pass ${worstWhole.toFixed(2)} (at most 1.5)`);
 if (worst > 2 || worstWhole > 1.5) process.exitCode = 1;

@@ -1,6 +1,8 @@
 // The mesh stream (docs/mesh-stream.md) of a scene that assimpjs read, as the page's import
 // worker hands it to the program: positions with the nodes' transformations applied, each
 // face with its material's colour (or the average of its vertex colours) in linear light.
+// Assimp keeps numbers in single precision and its JSON writes them shortest, so they are
+// read back as the very floats the desktop's reader sends.
 // A classic script: the worker loads it with importScripts, node's tests with require.
 (function (exports) {
   'use strict';
@@ -82,7 +84,7 @@
     const c = property(material, '$clr.diffuse') || property(material, '$clr.base');
     if (!Array.isArray(c) || c.length < 3) return NO_COLOUR;
     const f = linear ? (v) => (v > 0 ? Math.min(v, 1) : 0) : srgbToLinear;
-    colours.push([f(c[0]), f(c[1]), f(c[2])]);
+    colours.push([f(Math.fround(c[0])), f(Math.fround(c[1])), f(Math.fround(c[2]))]);
     return colours.length - 1;
   }
 
@@ -99,10 +101,19 @@
   }
 
   const IDENTITY = [1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1];
+  const UP_POS_Z = 5;
 
-  // The scene as assimp's JSON gives it to the mesh stream; linear: the file keeps colours in
-  // linear light (glTF). Throws on a scene that holds nothing to show.
-  function fromScene(scene, linear) {
+  // What the file's name tells of it: glTF keeps colours in linear light; Blender and 3MF
+  // files are always +Z up (Assimp's JSON does not carry the up axis an FBX file states).
+  function formatOf(name) {
+    return { linear: /\.(gltf|glb)$/i.test(name), up: /\.(blend|3mf)$/i.test(name) ? UP_POS_Z : 0 };
+  }
+
+  // The scene as assimp's JSON gives it to the mesh stream, for a file of that format
+  // (formatOf). Throws on a scene that holds nothing to show.
+  function fromScene(scene, format = {}) {
+    const linear = !!format.linear;
+    const single = (v) => (typeof v === 'number' ? Math.fround(v) : NaN); // null is no number
     const meshes = scene.meshes || [];
     const materials = scene.materials || [];
     const colours = [];
@@ -117,9 +128,9 @@
         const base = positions.length / 3;
         const v = mesh.vertices;
         for (let i = 0; i + 2 < v.length; i += 3) {
-          const x = v[i], y = v[i + 1], z = v[i + 2];
-          positions.push(m[0] * x + m[1] * y + m[2] * z + m[3], m[4] * x + m[5] * y + m[6] * z + m[7],
-            m[8] * x + m[9] * y + m[10] * z + m[11]);
+          const x = single(v[i]), y = single(v[i + 1]), z = single(v[i + 2]);
+          positions.push(single(m[0] * x + m[1] * y + m[2] * z + m[3]), single(m[4] * x + m[5] * y + m[6] * z + m[7]),
+            single(m[8] * x + m[9] * y + m[10] * z + m[11]));
         }
         const count = Math.floor(v.length / 3);
         const vertexColours = Array.isArray(mesh.colors) && Array.isArray(mesh.colors[0]) ? mesh.colors[0] : null;
@@ -130,7 +141,7 @@
           let colour = own;
           if (vertexColours) { // the face's corners averaged, in linear light
             const sum = [0, 0, 0];
-            for (const i of face) for (let k = 0; k < 3; ++k) sum[k] += srgbToLinear(vertexColours[4 * i + k]);
+            for (const i of face) for (let k = 0; k < 3; ++k) sum[k] += srgbToLinear(Math.fround(vertexColours[4 * i + k]));
             colours.push(sum.map((s) => s / face.length));
             colour = colours.length - 1;
           }
@@ -140,11 +151,11 @@
       for (const child of node.children || []) visit(child, m);
     };
     if (scene.rootnode) visit(scene.rootnode, IDENTITY);
-    if (faces.length === 0) throw new Error('the file holds no faces');
-    if (!positions.every(Number.isFinite)) throw new Error('the file holds a coordinate that is not a number');
+    if (faces.length === 0) throw new Error('no polygons');
+    if (!positions.every(Number.isFinite)) throw new Error('bad coordinate');
 
     const w = new Writer();
-    w.u32(0); // no up axis stated: the import's own rule
+    w.u32(format.up || 0); // 0: none stated
     w.u32(1); // textured faces are not cut: the page shows material colours
     w.u32(0);
     w.u32(colours.length);
@@ -160,21 +171,27 @@
     return withHeader(KIND_MESH, w.done());
   }
 
-  // What the import worker answers for the files of one drop, the model first: its mesh stream,
-  // or a refusal that says why. ajs is the loaded assimpjs.
+  // What the import worker answers for a model file and the files beside it that it may name
+  // (the model first): its mesh stream, or a refusal that says why, in the desktop reader's
+  // words where assimpjs tells as much (it gives no reason of its own). ajs is the loaded
+  // assimpjs. Only the model itself is read as a model; the others are there for it to open.
   function readModel(ajs, files) {
     try {
-      const list = new ajs.FileList();
-      for (const f of files) list.AddFile(f.name, new Uint8Array(f.bytes));
-      const result = ajs.ConvertFileList(list, 'assjson');
-      if (!result.IsSuccess() || result.FileCount() === 0) return refusal('not a model format ZOLT reads');
+      const [model, ...others] = files;
+      if (model.bytes.length === 0) return refusal('empty file');
+      const beside = new Map(others.map((f) => [f.name, f.bytes]));
+      const result = ajs.ConvertFile(model.name, 'assjson', new Uint8Array(model.bytes),
+        (name) => beside.has(name), (name) => beside.get(name));
+      if (!result.IsSuccess() || result.FileCount() === 0) return refusal('damaged, or not a model format ZOLT reads');
       const scene = JSON.parse(new TextDecoder().decode(result.GetFile(0).GetContent()));
-      return fromScene(scene, /\.(gltf|glb)$/i.test(files[0].name));
-    } catch (error) {
+      return fromScene(scene, formatOf(model.name));
+    } catch (error) { // a damaged file that makes assimpjs's WebAssembly trap
+      if (error && error.name === 'RuntimeError') return refusal('the reader crashed');
       return refusal(error && error.message ? error.message : 'the reader failed');
     }
   }
 
+  exports.formatOf = formatOf;
   exports.fromScene = fromScene;
   exports.readModel = readModel;
   exports.refusal = refusal;

@@ -2,13 +2,11 @@
 // (?fps=70&frames=300&framelog=1&input=FILE&nodemo=1&record=1&video=headless ...), the
 // settings are kept in local storage, files dropped on the page (or opened with the
 // button) open in the program as files dropped on the desktop's window do.
-import { makeTree, readTreeFile, runProgram, writeTreeFile } from './zolt_runtime.js';
+import { makeTree, readTreeFile, readTreeFolder, runProgram, writeTreeFile } from './zolt_runtime.js';
 
 const SETTINGS_KEY = 'zolt.settings';
 const DEMO_KEY = 'zolt.demo'; // a recording made in the page (?record=1), played from then on
 const FILE_MAX = 256 * 1024 * 1024; // a dropped file the page reads into memory, at most
-// A model reader that takes longer is stopped (a test may ask for less).
-const READER_SECONDS = self.ZOLT_READER_SECONDS || 30;
 const MODEL_COMPANIONS = /\.(mtl|png|jpe?g|bmp|tga|bin|dds|ktx2?)$/i; // read with a model
 const OBJECT_FILE = /\.(geo|gem)$/i;
 
@@ -164,6 +162,20 @@ function onPointer(e) {
   }
 }
 
+// The wheel in notches, as the desktop's window counts them: a mouse's notch scrolls 100
+// pixels (Chromium), 3 lines or a page; a touchpad's small steps add up to notches.
+let wheelTurned = 0;
+function onWheel(e) {
+  e.preventDefault();
+  if (!running) return;
+  const notch = e.deltaMode === WheelEvent.DOM_DELTA_LINE ? 3 : e.deltaMode === WheelEvent.DOM_DELTA_PAGE ? 1 : 100;
+  wheelTurned -= e.deltaY / notch; // the page scrolls down, towards the user, for a positive delta
+  const notches = Math.trunc(wheelTurned);
+  if (!notches) return;
+  wheelTurned -= notches;
+  events.push({ kind: 9, a: notches });
+}
+
 function onButtons(e) {
   e.preventDefault();
   stage.focus();
@@ -171,30 +183,60 @@ function onButtons(e) {
   onPointer(e);
 }
 
-// A model read in the import worker: its mesh stream, or a refusal saying why. A worker that
-// does not answer in time is stopped.
-function readModel(main, files) {
-  return new Promise((resolve) => {
-    const worker = new Worker('import_worker.js');
-    const timer = setTimeout(() => {
-      worker.terminate();
-      say(`${main.name}: the model reader ran for more than ${READER_SECONDS} seconds and was stopped`, true);
-      resolve(self.ZoltMeshStream.refusal(`the reader ran for more than ${READER_SECONDS} seconds`));
-    }, READER_SECONDS * 1000);
-    worker.onmessage = (event) => {
-      clearTimeout(timer);
-      worker.terminate();
-      resolve(event.data.stream);
-    };
-    worker.onerror = (event) => {
-      clearTimeout(timer);
-      worker.terminate();
-      event.preventDefault();
-      resolve(self.ZoltMeshStream.refusal(`the reader failed: ${event.message || 'no reason given'}`));
-    };
-    const list = [main, ...files.filter((f) => f !== main)];
-    worker.postMessage({ files: list.map((f) => ({ name: f.name, bytes: f.bytes })) });
-  });
+// The program's reads of models, each in an import worker of its own: the model's mesh
+// stream, or a refusal saying why. A worker that has not answered in its time is stopped; so
+// is one whose read the program gives up. A worker may be started ahead, so that the next
+// read does not wait for the reader to load.
+const reads = new Map(); // number -> { worker, timer, stream }
+let nextRead = 1;
+let spareWorker = null;
+let keepReaderReady = false;
+
+function takeWorker() {
+  const worker = spareWorker || new Worker('import_worker.js');
+  spareWorker = keepReaderReady ? new Worker('import_worker.js') : null;
+  return worker;
+}
+
+function readModel(path, seconds) {
+  const found = readTreeFolder(root, path);
+  if (!found) return 0;
+  // The files of the model's folder that it may name: its materials, textures and buffers.
+  const files = [found.file, ...found.others.filter((f) => MODEL_COMPANIONS.test(f.name))];
+  const limit = self.ZOLT_READER_SECONDS || seconds; // a test may ask for less
+  const read = { worker: takeWorker(), timer: 0, stream: null };
+  const end = (stream) => {
+    clearTimeout(read.timer);
+    read.worker.terminate();
+    read.stream = stream;
+  };
+  read.timer = setTimeout(() => end(self.ZoltMeshStream.refusal(`the reader stopped after ${limit} s`)), limit * 1000);
+  read.worker.onmessage = (event) => end(event.data.stream);
+  read.worker.onerror = (event) => {
+    event.preventDefault();
+    end(self.ZoltMeshStream.refusal(`the reader failed: ${event.message || 'no reason given'}`));
+  };
+  read.worker.postMessage({ files: files.map((f) => ({ name: f.name, bytes: f.bytes })) });
+  const number = nextRead++;
+  reads.set(number, read);
+  return number;
+}
+
+function forgetModel(number) {
+  const read = reads.get(number);
+  if (!read) return;
+  clearTimeout(read.timer);
+  read.worker.terminate();
+  reads.delete(number);
+}
+
+function keepReader(keep) {
+  keepReaderReady = keep;
+  if (keep && !spareWorker) spareWorker = new Worker('import_worker.js');
+  if (!keep && spareWorker) {
+    spareWorker.terminate();
+    spareWorker = null;
+  }
 }
 
 // The file's own name, without folders, as the program lists it.
@@ -202,26 +244,27 @@ function dropName(name) {
   return name.replace(/^.*[\\/]/, '').replace(/\0/g, '') || 'dropped';
 }
 
+// Dropped files join the program's folder dropped/, and each model among them (not a file
+// that only goes with one, a material library or a texture) opens as a file dropped on the
+// desktop's window does.
 async function openFiles(fileList) {
   if (!running) return;
-  const files = [];
+  const names = [];
   for (const file of fileList) {
     if (file.size > FILE_MAX) {
       say(`${file.name}: ${Math.round(file.size / 1048576)} MB is more than the page reads (${FILE_MAX / 1048576} MB)`, true);
       continue;
     }
     try {
-      files.push({ name: dropName(file.name), bytes: new Uint8Array(await file.arrayBuffer()) });
+      const name = dropName(file.name);
+      writeTreeFile(root, `dropped/${name}`, new Uint8Array(await file.arrayBuffer()));
+      names.push(name);
     } catch (error) {
       say(`${file.name}: cannot be read (${error.message})`, true);
     }
   }
-  const models = files.filter((f) => OBJECT_FILE.test(f.name) || !MODEL_COMPANIONS.test(f.name));
-  for (const file of models) {
-    const path = `dropped/${file.name}`;
-    const bytes = OBJECT_FILE.test(file.name) ? file.bytes : await readModel(file, files);
-    writeTreeFile(root, path, bytes);
-    events.push({ kind: 6, text: path });
+  for (const name of names) {
+    if (OBJECT_FILE.test(name) || !MODEL_COMPANIONS.test(name)) events.push({ kind: 6, text: `dropped/${name}` });
   }
 }
 
@@ -229,7 +272,9 @@ async function openFiles(fileList) {
 // into the program's folder.
 async function programArguments(files) {
   const args = [];
-  for (const [key, value] of new URLSearchParams(location.search)) {
+  for (let [key, value] of new URLSearchParams(location.search)) {
+    // ?up=+Z as typed: a query's + reads as a space, and no axis begins with one.
+    if (key === 'up') value = value.replace(/^ /, '+');
     if (key !== 'input') {
       args.push(`${key}=${value}`);
       continue;
@@ -306,6 +351,11 @@ async function start() {
     present, display, nextEvent: () => events.shift() || null, now: () => performance.now(),
     schedule: (fn, ms) => setTimeout(fn, ms),
     out: (line) => line && say(line), err: (line) => say(line, true),
+    title: (text) => { document.title = text; },
+    // A read the page does not know (none is) answers an empty stream, which the program refuses.
+    readModel, modelStream: (number) => (reads.has(number) ? reads.get(number).stream : new Uint8Array(0)),
+    forgetModel,
+    keepReaderReady: keepReader,
   };
   running = true;
   stateLine.textContent = 'Running';
@@ -329,12 +379,18 @@ screen.addEventListener('pointermove', onPointer);
 screen.addEventListener('pointerdown', onButtons);
 screen.addEventListener('pointerup', onButtons);
 screen.addEventListener('contextmenu', (e) => e.preventDefault());
+screen.addEventListener('wheel', onWheel, { passive: false });
 window.addEventListener('blur', () => { buttons = 0; events.push({ kind: 7 }); });
 new ResizeObserver(fitCanvas).observe(stage);
 document.addEventListener('fullscreenchange', fitCanvas);
-document.getElementById('fullscreen').addEventListener('click', toggleFullscreen);
-document.getElementById('capture').addEventListener('click', toggleCapture);
-document.getElementById('screenshot').addEventListener('click', screenshot);
+document.addEventListener('pointerlockchange', () => events.push({ kind: 10, a: document.pointerLockElement === screen ? 1 : 0 }));
+// A button does its work and gives the keys back to the viewer.
+for (const [id, action] of [['fullscreen', toggleFullscreen], ['capture', toggleCapture], ['screenshot', screenshot]]) {
+  document.getElementById(id).addEventListener('click', () => {
+    action();
+    stage.focus();
+  });
+}
 document.getElementById('file').addEventListener('change', (e) => openFiles(e.target.files));
 const hint = document.getElementById('drop-hint');
 stage.addEventListener('dragover', (e) => { e.preventDefault(); hint.hidden = false; });

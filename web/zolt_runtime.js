@@ -33,6 +33,25 @@ export function readTreeFile(root, path) {
   return node instanceof File ? node.data : null;
 }
 
+// A file of the tree and the other files of its folder, for the model reader: { name, bytes }
+// for the file at the absolute path ('/dropped/cube.obj') and each of the others; null when
+// there is no such file.
+export function readTreeFolder(root, path) {
+  const parts = path.split('/').filter(Boolean);
+  let folder = root;
+  for (const part of parts.slice(0, -1)) {
+    const next = folder.get(part);
+    if (!(next instanceof Directory)) return null;
+    folder = next.contents;
+  }
+  const name = parts[parts.length - 1];
+  const file = folder.get(name);
+  if (!(file instanceof File)) return null;
+  const others = [];
+  for (const [other, node] of folder) if (other !== name && node instanceof File) others.push({ name: other, bytes: node.data });
+  return { file: { name, bytes: file.data }, others };
+}
+
 // Puts a file into the tree (a dropped file), making its folders.
 export function writeTreeFile(root, path, bytes) {
   const parts = path.split('/').filter(Boolean);
@@ -46,7 +65,10 @@ export function writeTreeFile(root, path, bytes) {
 
 // Runs the program. host gives: present(rgba), display(open, filter), nextEvent() (an
 // event { kind, a, b, c, d, text } or null), now() in ms, schedule(fn, ms), out(line) and
-// err(line). Resolves with the exit status.
+// err(line); a page also gives title(text) and the model reader: readModel(path, seconds)
+// (a read's number, 0 without a reader), modelStream(read) (its mesh stream, null while it is
+// read), forgetModel(read) (stops its worker) and keepReaderReady(keep). Resolves with the
+// exit status.
 export async function runProgram(module, { args, env, root, host }) {
   const fds = [
     new OpenFile(new File([])),
@@ -60,6 +82,8 @@ export async function runProgram(module, { args, env, root, host }) {
   let waitMs = 0;
   let buffer = 0;
   const encoder = new TextEncoder();
+  const decoder = new TextDecoder();
+  const readText = (at, size) => decoder.decode(new Uint8Array(memory(), at, size));
 
   const memory = () => instance.exports.memory.buffer;
   const zolt = {
@@ -97,6 +121,27 @@ export async function runProgram(module, { args, env, root, host }) {
         room[bytes.length] = 0;
       }
       return 1;
+    },
+    title(at, size) {
+      host.title?.(readText(at, size));
+    },
+    model_read(path, size, seconds) {
+      return host.readModel ? host.readModel(readText(path, size), seconds) : 0;
+    },
+    model_size(read) {
+      const stream = host.modelStream(read);
+      return stream ? stream.length : -1;
+    },
+    model_take(read, out) {
+      const stream = host.modelStream(read);
+      new Uint8Array(memory(), out, stream.length).set(stream);
+      host.forgetModel(read);
+    },
+    model_cancel(read) {
+      host.forgetModel(read);
+    },
+    model_keep_ready(keep) {
+      host.keepReaderReady?.(keep !== 0);
     },
   };
   instance = await WebAssembly.instantiate(module, {

@@ -1,8 +1,9 @@
 // The page's frame against the desktop's: the frame pass (render_prepare, render_clear,
 // render_draw) of a turning torus of 60,000 triangles on one thread, and the whole frame of
 // the page (the frame pass, the picture through the palette into RGBA, and the page's
-// present, which puts it into a canvas). Built for the desktop and for the page; web/bench.mjs
-// runs both in one go and prints the ratios. Prints one line per measure: NAME MICROSECONDS.
+// present, which puts it into a canvas); then the import of a model from its mesh stream
+// (import_stream.cpp). Built for the desktop and for the page; web/bench.mjs runs both in one
+// go and prints the ratios. Prints one line per measure: NAME MICROSECONDS.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,8 @@
 // desktop (present_desktop.cpp).
 void page_present(const uint32_t* rgba);
 void page_yield();
+// The import's measure (import_stream.cpp); false when the model could not be imported.
+bool measure_import();
 
 namespace {
 
@@ -96,5 +99,5 @@ int main() {
   render_detach(context, torus);
   object_free(&torus);
   bitmap_free(&target);
-  return 0;
+  return measure_import() ? 0 : 1;
 }

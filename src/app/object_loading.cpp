@@ -195,13 +195,13 @@ ImportOptions run_import_options() {
 
 // A model of another format: it is read into an object of its own first, so a file that
 // cannot be read leaves the previous object on the screen. In the window it is read in the
-// background; headless runs wait for it. Imports are cut so they load with no split; the
-// status line tells when a large model was simplified.
+// background; runs on the virtual clock wait for it. Imports are cut so they load with no split;
+// the status line tells when a large model was simplified.
 int load_model(const char* path) {
   loading_cancel_quietly();
   // From the first model on a reader waits for the next: who opens one opens another.
   import_keep_reader_ready(true);
-  if (platform_headless()) {
+  if (platform_virtual_clock()) {
     static Object3D incoming;
     ImportReport report;
     errno = 0;

@@ -9,8 +9,8 @@
 // model of another format (a path not ending in .GEO or .GEM, in any letter case) is imported,
 // and one that cannot be read leaves the previous object in place. In the window a model is
 // imported in the background: the result is 0 once it has started (loading_step shows it when
-// it is there); headless runs wait for it, so that their frames stay the same. A load of any
-// kind gives up an import under way.
+// it is there); runs on the virtual clock (headless, and the page's ?video=headless) wait for
+// it, so that their frames stay the same. A load of any kind gives up an import under way.
 int load_object(const char* path);
 // As load_object, with the loader of a GEO or GEM file chosen by the caller: the GEO loader
 // when geo, else the GEM loader. The catalogue opens a listed file by its name on disk

@@ -36,10 +36,8 @@ struct ValueKey {
 };
 // (A page cannot start fullscreen or with the mouse captured: a browser needs a user's gesture.)
 constexpr ValueKey VALUE_KEYS[] = {
-    {"fps", "ZOLT_FPS"},
-    {"frames", "ZOLT_FRAMES"},
-    {"filter", "ZOLT_FILTER"},
-    {"input", "ZOLT_INPUT"},
+    {"fps", "ZOLT_FPS"},     {"frames", "ZOLT_FRAMES"}, {"filter", "ZOLT_FILTER"},
+    {"input", "ZOLT_INPUT"}, {"up", "ZOLT_UP"},
 };
 // Query keys that are switches: 1 turns them on, 0 leaves them off.
 constexpr const char* SWITCH_KEYS[] = {"framelog", "nodemo", "nomouse", "record", "timedemo"};

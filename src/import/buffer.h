@@ -3,6 +3,7 @@
 // import's working lists: it never throws, and a failed growth reports false and keeps
 // what it held, so every out-of-memory path of the import can be reached from a test.
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -28,7 +29,10 @@ struct ImportBuffer {
   // Room for at least `wanted` records; false (nothing changed) when it cannot be had.
   bool reserve(int64_t wanted) {
     if (wanted <= capacity) return true;
-    if (wanted > INT64_MAX / 2 / static_cast<int64_t>(sizeof(T))) return false;
+    // Sizes beyond the address space (4 GiB in the page's WebAssembly) are refused, never cut.
+    if (wanted > INT64_MAX / 2 / static_cast<int64_t>(sizeof(T)) ||
+        static_cast<uint64_t>(wanted) > SIZE_MAX / sizeof(T))
+      return false;
     void* block = mem_realloc(data, static_cast<size_t>(wanted) * sizeof(T));
     if (block == nullptr) return false;
     data = static_cast<T*>(block);

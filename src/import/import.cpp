@@ -1,6 +1,7 @@
 // The import from the mesh stream on: the stream decoded into a mesh, the mesh shaped to what
 // an object can be, and the object built from it as the GEO loader builds it. Nothing here
-// touches Assimp or processes: the page's import worker sends the same stream.
+// touches Assimp, processes or threads: the page builds it too, its import worker sending the
+// same stream (the stream of a file comes from import_file.cpp, or import_web.cpp in the page).
 
 #include "import/import.h"
 
@@ -40,7 +41,8 @@ int simplify_to_fit(ImportMesh& mesh, ImportReport& report) {
     const double polygon_room = joined ? IMPORT_MAX_POLYGONS : 2.0 * IMPORT_MAX_POLYGONS;
     if (polygons * share > polygon_room) share = polygon_room / polygons;
     const auto target = static_cast<int64_t>(triangles * share * SIMPLIFY_MARGIN);
-    if (!mesh_simplify(mesh, target > 1 ? target : 1)) return LOAD_NO_MEMORY;
+    const int simplified = mesh_simplify(mesh, target > 1 ? target : 1);
+    if (simplified != LOAD_OK) return simplified;
     mesh_normalise(mesh, IMPORT_EXTENT);
     report.paired = 0;  // the pairs of the triangles left, not of those simplified away
     if (!mesh_pair_triangles(mesh, report)) return LOAD_NO_MEMORY;
@@ -118,6 +120,19 @@ int import_build_object(Object3D& object, const ImportMesh& mesh) {
   return LOAD_OK;
 }
 
+namespace {
+
+// The object of an import's mesh; a failed import (result) leaves the object reset and empty.
+int object_of_mesh(int result, const ImportMesh& mesh, Object3D& object) {
+  if (result != LOAD_OK) {
+    object_reset(object);
+    return result;
+  }
+  return import_build_object(object, mesh);
+}
+
+}  // namespace
+
 int import_mesh_from_stream(ImportMesh& mesh, const uint8_t* stream, size_t size,
                             const ImportOptions& options, ImportReport* report) {
   ImportReport own;
@@ -136,10 +151,11 @@ int import_mesh_from_stream(ImportMesh& mesh, const uint8_t* stream, size_t size
 int import_object_from_stream(Object3D& object, const uint8_t* stream, size_t size,
                               const ImportOptions& options, ImportReport* report) {
   ImportMesh mesh;
-  const int result = import_mesh_from_stream(mesh, stream, size, options, report);
-  if (result != LOAD_OK) {
-    object_reset(object);
-    return result;
-  }
-  return import_build_object(object, mesh);
+  return object_of_mesh(import_mesh_from_stream(mesh, stream, size, options, report), mesh, object);
+}
+
+int import_object(Object3D& object, const char* path, const ImportOptions& options,
+                  ImportReport* report) {
+  ImportMesh mesh;
+  return object_of_mesh(import_mesh(mesh, path, options, report), mesh, object);
 }

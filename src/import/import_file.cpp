@@ -1,4 +1,5 @@
-// The import of a model file: the reader child's stream, then the import from the stream.
+// The import of a model file: the reader child's stream, then the import from the stream
+// (import.cpp).
 
 #include <cerrno>
 
@@ -17,17 +18,6 @@ int import_mesh(ImportMesh& mesh, const char* path, const ImportOptions& options
   if (result != LOAD_OK) return result;
   return import_mesh_from_stream(mesh, run.stream.data, static_cast<size_t>(run.stream.count),
                                  options, report);
-}
-
-int import_object(Object3D& object, const char* path, const ImportOptions& options,
-                  ImportReport* report) {
-  ImportMesh mesh;
-  const int result = import_mesh(mesh, path, options, report);
-  if (result != LOAD_OK) {
-    object_reset(object);
-    return result;
-  }
-  return import_build_object(object, mesh);
 }
 
 void import_keep_reader_ready(bool keep) {

@@ -8,6 +8,8 @@
 
 #include <cstring>
 
+#include "model/loader.h"
+
 namespace {
 
 // Error bounds tried in turn, as fractions of the model's size: the first is about a pixel
@@ -92,9 +94,8 @@ size_t simplify_wedges(const Wedges& w, int64_t target, uint32_t* out) {
                                 3 * sizeof(float), wanted, 1.0f, nullptr);
 }
 
-}  // namespace
-
-bool mesh_simplify(ImportMesh& mesh, int64_t target) {
+// The simplification itself; false when out of memory.
+bool simplify(ImportMesh& mesh, int64_t target) {
   Wedges w;
   if (!build_wedges(mesh, w)) return false;
   ImportBuffer<uint32_t> kept;
@@ -117,4 +118,10 @@ bool mesh_simplify(ImportMesh& mesh, int64_t target) {
   }
   out.move_to(mesh.polygons);
   return mesh_drop_unused_vertices(mesh);
+}
+
+}  // namespace
+
+int mesh_simplify(ImportMesh& mesh, int64_t target) {
+  return simplify(mesh, target) ? LOAD_OK : LOAD_NO_MEMORY;
 }

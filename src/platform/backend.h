@@ -23,6 +23,9 @@ struct Backend {
   bool (*wait_event)(int timeout_ms);
   uint64_t (*now_ns)();  // monotonic time in nanoseconds
   void (*retitle)();     // the window title's parts changed (display_window_title)
+  // Whether the run keeps the headless backend's virtual clock on this display (the page's
+  // ?video=headless); null: it keeps its own.
+  bool (*virtual_clock)() = nullptr;
 };
 
 const Backend* backend_headless();

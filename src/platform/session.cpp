@@ -71,6 +71,11 @@ bool platform_headless() {
   return session.backend == backend_headless();
 }
 
+bool platform_virtual_clock() {
+  return platform_headless() ||
+         (session.backend->virtual_clock && session.backend->virtual_clock());
+}
+
 void platform_set_hooks(const PlatformHooks& hooks) {
   session.hooks = hooks;
 }

@@ -27,3 +27,7 @@ void platform_message_box_begin();
 void platform_message_box_end();
 // True when the headless backend is in use.
 bool platform_headless();
+// True when the run's time is the headless backend's virtual clock: headless runs, and the
+// page's with ?video=headless. Such runs wait for what takes time in the world (a model's
+// reader), so that their frames are the same every time.
+bool platform_virtual_clock();

@@ -129,6 +129,41 @@ TEST(Reader, ABackgroundImportFinishesOrIsCancelledAtOnce) {
   EXPECT_TRUE(no_child_left());
 }
 
+// A model cut short while the reader reads it, at a different moment each time: the read ends
+// as a model or as a refusal with its reason, never a hang, and leaves nothing behind.
+TEST(Reader, AFileCutShortWhileItIsReadEndsCleanly) {
+  ScratchDir scratch;
+  std::string text;
+  for (int i = 0; i < 60000; ++i) {
+    text += "v " + std::to_string(i % 97) + " " + std::to_string(i / 97) + " " +
+            std::to_string(i % 13) + "\n";
+  }
+  for (int i = 1; i + 2 <= 60000; i += 3)
+    text +=
+        "f " + std::to_string(i) + " " + std::to_string(i + 1) + " " + std::to_string(i + 2) + "\n";
+  for (int delay_ms : {0, 2, 5, 10, 20, 40}) {
+    SCOPED_TRACE(delay_ms);
+    write_file("cut.obj", text);
+    const int descriptors = open_descriptors();
+    const long live = mem_live_blocks();
+    ImportJob* job = import_begin("cut.obj", {});
+    ASSERT_NE(job, nullptr);
+    std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+    ASSERT_EQ(truncate("cut.obj", static_cast<off_t>(text.size() / 3)), 0);
+    import_wait(job);
+    Object3D object{};
+    const int result = import_finish(job, object, nullptr);
+    EXPECT_TRUE(result == LOAD_OK || result == LOAD_UNREADABLE) << result;
+    if (result == LOAD_UNREADABLE) {
+      EXPECT_STRNE(load_error_detail(), "");
+    }
+    object_free(&object);
+    EXPECT_TRUE(no_child_left());
+    EXPECT_EQ(open_descriptors(), descriptors);
+    EXPECT_EQ(mem_live_blocks(), live);
+  }
+}
+
 // The real reader reads nothing outside the model's folder, whatever the model names.
 TEST(Reader, NothingOutsideTheModelsFolderIsRead) {
   ScratchDir scratch;

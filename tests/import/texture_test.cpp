@@ -245,8 +245,8 @@ TEST(ImportTextures, PicturesOutsideTheModelsFolderAreNotRead) {
 }
 
 // Damaged pictures of the formats stb_image reads, among them what fuzzing found (a 16-bit PNM
-// cut short, whose conversion wrote past its block; a PNM whose width has 75 digits): each is
-// refused or shown, within its bounds.
+// cut short, whose conversion wrote past its block; a PNM whose width has 75 digits; a PSD whose
+// white matte is taken out past a byte's range): each is refused or shown, within its bounds.
 TEST(ImportTextures, DamagedPicturesAreRefusedOrShownWithinBounds) {
   ScratchDir scratch;
   const std::string fuzz = ZOLT_TEST_DATA "/fuzz/texture/";
@@ -254,6 +254,7 @@ TEST(ImportTextures, DamagedPicturesAreRefusedOrShownWithinBounds) {
   huge_bmp.replace(18, 8, "\xA0\x86\x01\x00\xA0\x86\x01\x00");  // 100,000 x 100,000
   const std::vector<uint8_t> short_pnm = read_file(fuzz + "pnm_16bit_short.ppm");
   const std::vector<uint8_t> long_pnm = read_file(fuzz + "pnm_long_number.ppm");
+  const std::vector<uint8_t> matte_psd = read_file(fuzz + "psd_matte_out_of_range.psd");
   struct Case {
     const char* file;
     std::string bytes;
@@ -261,6 +262,7 @@ TEST(ImportTextures, DamagedPicturesAreRefusedOrShownWithinBounds) {
   } cases[] = {
       {"short.ppm", {short_pnm.begin(), short_pnm.end()}, false},
       {"long.ppm", {long_pnm.begin(), long_pnm.end()}, true},
+      {"matte.psd", {matte_psd.begin(), matte_psd.end()}, false},
       {"huge.bmp", huge_bmp, true},
       {"cut.tga", compass_tga().substr(0, 30), false},
       {"cut.psd", compass_psd().substr(0, 40), false},

@@ -68,11 +68,13 @@ async function readAsWorker(files) {
 
 test('an OBJ with its material: positions, faces and the material colour in linear light', async () => {
   const stream = decode(await readAsWorker([
-    ['cube.obj', 'mtllib cube.mtl\nv 0 0 0\nv 2 0 0\nv 2 2 0\nv 0 2 0\nusemtl red\nf 1 2 3 4\n'],
+    ['cube.obj', 'mtllib cube.mtl\nv 0 0 0\nv 2 0 0\nv 2 2 0\nv 0.1 2 0\nusemtl red\nf 1 2 3 4\n'],
     ['cube.mtl', 'newmtl red\nKd 0.8 0.1 0.1\n'],
   ]));
   assert.equal(stream.vertices.length, 4);
   assert.deepEqual(stream.vertices[2], [2, 2, 0]);
+  // Assimp's floats, as the desktop's reader sends them, not the decimals of the file.
+  assert.deepEqual(stream.vertices[3], [Math.fround(0.1), 2, 0]);
   assert.ok(stream.faces.length >= 1);
   const colour = stream.colours[stream.faces[0].colour];
   assert.ok(Math.abs(colour[0] - MeshStream.srgbToLinear(0.8)) < 1e-6);
@@ -97,17 +99,32 @@ test('a model without a material gets the default grey, and node transformations
   assert.ok(stream.faces.every((f) => f.colour === 0xffffffff || stream.colours[f.colour]));
 });
 
-test('a file that is not a model is a refusal with its reason', async () => {
-  const unknown = decode(await readAsWorker([['notes.xyz1', 'nothing']]));
-  assert.equal(unknown.kind, 2);
-  assert.equal(unknown.text, 'not a model format ZOLT reads');
+test('a file that cannot be read as a model is a refusal with its reason', async () => {
+  const triangle = ['triangle.obj', 'v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n'];
+  const cases = [
+    [[['notes.xyz1', 'nothing']], 'damaged, or not a model format ZOLT reads'],
+    // Only the model is read as one, never a file that came with it.
+    [[['notes.xyz1', 'nothing'], triangle], 'damaged, or not a model format ZOLT reads'],
+    [[['cut.stl', 'solid x\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0\n']],
+      'damaged, or not a model format ZOLT reads'],
+    // A binary PLY far shorter than its counts makes assimpjs itself trap.
+    [[['short.ply', 'ply\nformat binary_little_endian 1.0\nelement vertex 1000\nproperty float x\n' +
+      'property float y\nproperty float z\nelement face 10\nproperty list uchar int vertex_indices\nend_header\nabc']],
+      'the reader crashed'],
+    [[['notes.obj', 'this is not a model\n']], 'no polygons'],
+    [[['empty.stl', '']], 'empty file'],
+  ];
+  for (const [files, reason] of cases) {
+    const stream = decode(await readAsWorker(files));
+    assert.equal(stream.kind, 2, files[0][0]);
+    assert.equal(stream.result, -6);
+    assert.equal(stream.text, reason, files[0][0]);
+  }
 });
 
-test('a model file without faces is a refusal with its reason', async () => {
-  const stream = decode(await readAsWorker([['notes.obj', 'this is not a model\n']]));
-  assert.equal(stream.kind, 2);
-  assert.equal(stream.result, -6);
-  assert.equal(stream.text, 'the file holds no faces');
+test('the file\'s name tells the colours\' light and the formats that are always +Z up', () => {
+  const cases = [['a.obj', false, 0], ['a.GLTF', true, 0], ['a.glb', true, 0], ['a.3mf', false, 5], ['a.Blend', false, 5]];
+  for (const [name, linear, up] of cases) assert.deepEqual({ ...MeshStream.formatOf(name) }, { linear, up }, name);
 });
 
 test('a refusal\'s reason is cut to 1024 bytes on a whole character', () => {
@@ -119,7 +136,9 @@ test('a refusal\'s reason is cut to 1024 bytes on a whole character', () => {
 });
 
 test('a scene with no faces, or a coordinate that is not a number, is refused', () => {
-  assert.throws(() => MeshStream.fromScene({ meshes: [], rootnode: {} }, false), /no faces/);
-  const scene = { meshes: [{ vertices: [0, 0, 0, 1, 0, 0, NaN, 1, 0], faces: [[0, 1, 2]] }], rootnode: { meshes: [0] } };
-  assert.throws(() => MeshStream.fromScene(scene, false), /not a number/);
+  assert.throws(() => MeshStream.fromScene({ meshes: [], rootnode: {} }), /no polygons/);
+  for (const bad of [NaN, null, '1']) { // JSON has no NaN: a writer may give null or text
+    const scene = { meshes: [{ vertices: [0, 0, 0, 1, 0, 0, bad, 1, 0], faces: [[0, 1, 2]] }], rootnode: { meshes: [0] } };
+    assert.throws(() => MeshStream.fromScene(scene), /bad coordinate/, String(bad));
+  }
 });

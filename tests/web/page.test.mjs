@@ -1,5 +1,6 @@
 // The page in headless Chromium against the desktop's headless runs of the same frames: the
-// shipped demo, a scripted right click, a real one, a dropped GEO file, and bad input.
+// shipped demo, a scripted right click, a real one, dropped files and models, the wheel, and
+// bad input.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -69,6 +70,47 @@ function waitForLine(page, text) {
     { timeout: 20000 });
 }
 
+// Drops files on the page as a user does: [name, text or bytes] each.
+function drop(page, files) {
+  return page.evaluate((list) => {
+    const transfer = new DataTransfer();
+    for (const [name, content] of list) {
+      transfer.items.add(new File([typeof content === 'string' ? content : new Uint8Array(content)], name));
+    }
+    document.getElementById('stage').dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true }));
+  }, files.map(([name, content]) => [name, typeof content === 'string' ? content : [...content]]));
+}
+
+// Turns the wheel over the canvas: deltaY in the browser's units (deltaMode 0 pixels, 1 lines).
+function wheel(page, deltaY, deltaMode = 0) {
+  return page.evaluate(([y, mode]) => document.getElementById('screen').dispatchEvent(
+    new WheelEvent('wheel', { deltaY: y, deltaMode: mode, bubbles: true, cancelable: true })), [deltaY, deltaMode]);
+}
+
+// The frames of a log whose camera distance differs from the frame before: where an object
+// was placed or the wheel turned.
+function cameraMoves(log) {
+  const moves = [];
+  let last = null;
+  for (const line of log.trim().split('\n')) {
+    const frame = /^(\d+) .* cam_z=(-?\d+)/.exec(line);
+    if (!frame) continue; // a message box's picture
+    if (last !== null && frame[2] !== last) moves.push(Number(frame[1]));
+    last = frame[2];
+  }
+  return moves;
+}
+
+// A cube of triangles, its sides in two materials, as a model file and its material library.
+const CUBE_OBJ = `mtllib cube.mtl
+v -1 -1 -1\nv 1 -1 -1\nv 1 1 -1\nv -1 1 -1\nv -1 -1 1\nv 1 -1 1\nv 1 1 1\nv -1 1 1
+usemtl red
+f 5 6 7\nf 5 7 8\nf 2 1 4\nf 2 4 3\nf 1 5 8\nf 1 8 4
+usemtl blue
+f 6 2 3\nf 6 3 7\nf 8 7 3\nf 8 3 4\nf 1 2 6\nf 1 6 5
+`;
+const CUBE_MTL = 'newmtl red\nKd 0.8 0.1 0.1\nnewmtl blue\nKd 0.1 0.2 0.9\n';
+
 describe('the page shows what the desktop shows', () => {
   test('the shipped demo: the first 600 frames give the desktop\'s frame log byte for byte', async () => {
     const run = await runPage('?video=headless&frames=600&framelog=1');
@@ -109,15 +151,30 @@ describe('the page shows what the desktop shows', () => {
     await run.page.close();
   });
 
+  test('the page\'s title is the window\'s: the object shown, and a captured mouse', async () => {
+    const titles = [];
+    const run = await runPage('?nodemo=1', async (page) => {
+      await page.waitForTimeout(300);
+      titles.push(await page.title());
+      await page.click('#capture');
+      await page.waitForTimeout(300);
+      titles.push(await page.title());
+      await page.keyboard.press('Control+F10'); // the viewer has the keys again
+      await page.waitForTimeout(300);
+      titles.push(await page.title());
+      await page.keyboard.press('Escape');
+    });
+    assert.equal(run.status, 0);
+    assert.deepEqual(titles, ['ZOLT - TORUS10M.GEO', 'ZOLT - TORUS10M.GEO - mouse captured (Ctrl+F10 releases)',
+      'ZOLT - TORUS10M.GEO']);
+    await run.page.close();
+  });
+
   test('a GEO file dropped on the page opens as on the desktop', async () => {
     const die = fs.readFileSync(path.join(RUN, 'geo', 'DIE.GEO'));
     const run = await runPage('?nodemo=1&framelog=1', async (page) => {
       await page.waitForTimeout(300);
-      await page.evaluate((bytes) => {
-        const transfer = new DataTransfer();
-        transfer.items.add(new File([new Uint8Array(bytes)], 'my die.GEO'));
-        document.getElementById('stage').dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true }));
-      }, [...die]);
+      await drop(page, [['my die.GEO', die]]);
       await page.waitForTimeout(700);
       await page.screenshot({ path: path.join(process.env.ZOLT_SHOTS || scratch, 'dropped.png') });
       await page.keyboard.press('Escape');
@@ -130,6 +187,40 @@ describe('the page shows what the desktop shows', () => {
     const camera = opened.find((f) => f.startsWith('cam_z='));
     assert.ok(lines.some((l) => l.includes(camera)), `the page's view moved to ${camera}`);
     assert.ok(!/cannot|damaged/i.test(run.messages), run.messages);
+    await run.page.close();
+  });
+});
+
+describe('models and the wheel show what the desktop shows', () => {
+  test('a model dropped with its material, and the wheel turned, give the desktop\'s frames', async () => {
+    const folder = path.join(scratch, 'cube');
+    fs.mkdirSync(folder, { recursive: true });
+    fs.writeFileSync(path.join(folder, 'cube.obj'), CUBE_OBJ);
+    fs.writeFileSync(path.join(folder, 'cube.mtl'), CUBE_MTL);
+    let title = '';
+    const run = await runPage('?video=headless&nodemo=1&framelog=1', async (page) => {
+      await page.waitForTimeout(300);
+      await drop(page, [['cube.obj', CUBE_OBJ], ['cube.mtl', CUBE_MTL]]);
+      await page.waitForFunction(() => document.title.includes('CUBE.OBJ'), null, { timeout: 20000 });
+      title = await page.title();
+      await page.screenshot({ path: path.join(process.env.ZOLT_SHOTS || scratch, 'model.png') });
+      // A mouse's notch nearer, as lines, a touchpad's small steps adding up, and a notch back.
+      for (const turn of [[-100], [-3, 1], [-25, 0, 4], [100]]) {
+        const [deltaY, mode = 0, times = 1] = turn;
+        for (let i = 0; i < times; ++i) await wheel(page, deltaY, mode);
+        await page.waitForTimeout(200);
+      }
+      await page.keyboard.press('Escape');
+    });
+    assert.equal(run.status, 0);
+    assert.deepEqual(run.errors, []);
+    assert.equal(title, 'ZOLT - CUBE.OBJ (cube.obj)');
+    const [dropped, ...turned] = cameraMoves(run.log);
+    assert.equal(turned.length, 4, `the camera moved at ${cameraMoves(run.log)}`);
+    const script = [`${dropped} drop ${path.join(folder, 'cube.obj')}`,
+      ...turned.map((frame, i) => `${frame} wheel ${i < 3 ? 1 : -1}`)].join('\n') + '\n';
+    const frames = Number(/(\d+) [^\n]*$/.exec(run.log.trim())[1]) + 1;
+    assert.equal(run.log, desktopLog(['--frames', String(frames), '--no-demo'], script));
     await run.page.close();
   });
 });
@@ -157,6 +248,7 @@ describe('bad input gets a clear message and the tab lives', () => {
     ['?frames=-1', 2, '?frames: expected a whole number from 0 to 4294967295, got "-1"'],
     ['?nodemo=yes', 2, '?nodemo: expected 0 or 1, got "yes"'],
     ['?warp=9', 2, '?warp: not an option of the page'],
+    ['?up=+Q', 2, '?up: expected +X, -X, +Y, -Y, +Z or -Z, got "+Q"'],  // the + as typed
     ['?input=http://example.invalid/x.txt&frames=1', 1, '?input: expected a file beside the page'],
   ];
   for (const [query, status, line] of cases) {
@@ -184,11 +276,7 @@ describe('bad input gets a clear message and the tab lives', () => {
   test('a damaged dropped GEO file gets its message box and the run goes on', async () => {
     const run = await runPage('?nodemo=1', async (page) => {
       await page.waitForTimeout(300);
-      await page.evaluate(() => {
-        const transfer = new DataTransfer();
-        transfer.items.add(new File(['3DG1\n99999\n1 2 x\n'], 'BROKEN.GEO'));
-        document.getElementById('stage').dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true }));
-      });
+      await drop(page, [['BROKEN.GEO', '3DG1\n99999\n1 2 x\n']]);
       await waitForLine(page, 'BROKEN.GEO');
       await page.keyboard.press('Escape'); // closes the message box
       await page.waitForTimeout(500);
@@ -198,25 +286,65 @@ describe('bad input gets a clear message and the tab lives', () => {
     assert.match(run.messages, /BROKEN\.GEO" is damaged: file too short/);
   });
 
-  test('a model reader that runs away is stopped with a message', async () => {
-    await browser.context.route('**/import_worker.js', (route) =>
-      route.fulfill({ contentType: 'text/javascript', body: 'self.onmessage = () => { for (;;) {} };' }));
-    const run = await runPage('?nodemo=1', async (page) => {
+  test('damaged and oversized models get their message boxes with the reason, the object stays', async () => {
+    // A grid of 266 x 266 vertices: more than an object holds, which only the desktop simplifies.
+    const side = 266;
+    const grid = [];
+    for (let y = 0; y < side; ++y) for (let x = 0; x < side; ++x) grid.push(`v ${x} ${y} 0`);
+    for (let y = 1; y < side; ++y) {
+      for (let x = 1; x < side; ++x) grid.push(`f ${(y - 1) * side + x} ${(y - 1) * side + x + 1} ${y * side + x + 1} ${y * side + x}`);
+    }
+    const cases = [
+      ['cut.stl', 'solid x\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0\n', 'damaged, or not a model format ZOLT reads'],
+      ['nothing.obj', '# no faces here\n', 'no polygons'],
+      ['grid.obj', grid.join('\n'), 'too many vertices (the page does not simplify)'],
+    ];
+    const run = await runPage('?nodemo=1&framelog=1', async (page) => {
       await page.waitForTimeout(300);
-      await page.evaluate(() => {
-        const transfer = new DataTransfer();
-        transfer.items.add(new File(['solid x\nendsolid x\n'], 'spin.stl'));
-        document.getElementById('stage').dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true }));
-      });
-      await waitForLine(page, 'was stopped');
-      await waitForLine(page, 'Cannot read');
+      for (const [name, content, reason] of cases) {
+        await drop(page, [[name, content]]);
+        await waitForLine(page, `Cannot read "${name}": ${reason}`);
+        await page.keyboard.press('Space'); // closes the message box (the frame loop gets it too)
+        await page.waitForTimeout(300);
+      }
       await page.keyboard.press('Escape');
-      await page.waitForTimeout(500);
-      await page.keyboard.press('Escape');
-    }, () => { self.ZOLT_READER_SECONDS = 1; });
-    await browser.context.unroute('**/import_worker.js');
+    });
     assert.equal(run.status, 0);
-    assert.match(run.messages, /spin\.stl: the model reader ran for more than 1 seconds and was stopped/);
-    assert.match(run.messages, /Cannot read "spin\.stl"/); // the program's own message box
+    assert.deepEqual(cameraMoves(run.log), [], 'the default object stayed');
+    assert.equal(await run.page.title(), 'ZOLT - TORUS10M.GEO', 'the title names the object shown');
+    await run.page.close();
+  });
+
+  describe('a model reader that runs away', () => {
+    before(() => browser.context.route('**/import_worker.js', (route) =>
+      route.fulfill({ contentType: 'text/javascript', body: 'self.onmessage = () => { for (;;) {} };' })));
+    after(() => browser.context.unroute('**/import_worker.js'));
+
+    test('is stopped after its time, its reason in the message box', async () => {
+      const run = await runPage('?nodemo=1', async (page) => {
+        await page.waitForTimeout(300);
+        await drop(page, [['spin.stl', 'solid x\nendsolid x\n']]);
+        await waitForLine(page, 'Cannot read');
+        await page.keyboard.press('Escape'); // closes the message box and ends the run
+      }, () => { self.ZOLT_READER_SECONDS = 1; });
+      assert.equal(run.status, 0);
+      assert.match(run.messages, /Cannot read "spin\.stl": the reader stopped after 1 s/); // the program's message box
+      await run.page.close();
+    });
+
+    test('is stopped by Escape, as the desktop\'s reader is, and the run goes on', async () => {
+      const run = await runPage('?nodemo=1', async (page) => {
+        await page.waitForTimeout(300);
+        await drop(page, [['spin.stl', 'solid x\nendsolid x\n']]);
+        await page.waitForTimeout(500);
+        await page.keyboard.press('Escape'); // stops the read
+        await page.waitForTimeout(1500);
+        assert.equal(await page.getAttribute('body', 'data-ended'), null, 'the first Escape did not end the run');
+        await page.keyboard.press('Escape');
+      }, () => { self.ZOLT_READER_SECONDS = 1; });
+      assert.equal(run.status, 0);
+      assert.doesNotMatch(run.messages, /Cannot read/); // the read given up says nothing more
+      await run.page.close();
+    });
   });
 });

@@ -10,14 +10,16 @@
 // The page's event records, as web_next_event fills them.
 enum WebEventKind : int32_t {
   WEB_EVENT_NONE = 0,
-  WEB_EVENT_KEY = 1,      // a: the portable key (pc_keys.h), b: PCKEY_ modifiers
-  WEB_EVENT_TEXT = 2,     // a: a typed ASCII character
-  WEB_EVENT_POINTER = 3,  // a, b: position over the canvas; c, d: the canvas's size
-  WEB_EVENT_MOTION = 4,   // a, b: movement under pointer lock; c, d: the canvas's size
-  WEB_EVENT_BUTTONS = 5,  // a: the buttons held (MOUSE_ bits)
-  WEB_EVENT_DROP = 6,     // the dropped file's path in the text buffer
-  WEB_EVENT_BLUR = 7,     // the page lost the focus: no button can be seen released
-  WEB_EVENT_QUIT = 8,     // the page is going away
+  WEB_EVENT_KEY = 1,       // a: the portable key (pc_keys.h), b: PCKEY_ modifiers
+  WEB_EVENT_TEXT = 2,      // a: a typed ASCII character
+  WEB_EVENT_POINTER = 3,   // a, b: position over the canvas; c, d: the canvas's size
+  WEB_EVENT_MOTION = 4,    // a, b: movement under pointer lock; c, d: the canvas's size
+  WEB_EVENT_BUTTONS = 5,   // a: the buttons held (MOUSE_ bits)
+  WEB_EVENT_DROP = 6,      // the dropped file's path in the text buffer
+  WEB_EVENT_BLUR = 7,      // the page lost the focus: no button can be seen released
+  WEB_EVENT_QUIT = 8,      // the page is going away
+  WEB_EVENT_WHEEL = 9,     // a: wheel notches turned, positive away from the user
+  WEB_EVENT_CAPTURE = 10,  // a: 1 when the canvas has captured the mouse (pointer lock), else 0
 };
 
 struct WebEvent {
@@ -46,4 +48,6 @@ ZOLT_WEB_IMPORT(sleep) void web_suspend(double ms, uint8_t* stack, int32_t size)
 ZOLT_WEB_IMPORT(now) double web_now_ms();
 // The oldest waiting event into event (text into text, NUL-terminated); 0 when none waits.
 ZOLT_WEB_IMPORT(next_event) int32_t web_next_event(WebEvent* event, char* text, int32_t size);
+// The page's title: size bytes of UTF-8 at text, as the window's title reads.
+ZOLT_WEB_IMPORT(title) void web_title(const char* text, int32_t size);
 }

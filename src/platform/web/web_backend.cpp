@@ -4,6 +4,7 @@
 // is over, so the frame loop keeps its shape. Pacing is the desktop's: 70 frames a second
 // by default, counted by deadlines.
 #include <cstdio>
+#include <cstring>
 
 #include "platform/backend.h"
 #include "platform/display.h"
@@ -21,6 +22,7 @@ constexpr int PICTURE_W = 320;
 constexpr int PICTURE_H = 200;
 constexpr int REFRESH_RATE = 70;
 constexpr double TURN_MS = 12;  // unpaced, the browser gets a turn this often
+constexpr size_t TITLE_BYTES = 1024;
 
 struct WebState {
   PlatformConfig config;
@@ -31,6 +33,7 @@ struct WebState {
   bool lut_valid = false;
   uint32_t rgba[PICTURE_W * PICTURE_H] = {};
   bool drop_text = false;  // the next text event belongs to a Ctrl or Alt key
+  bool captured = false;   // the mouse is captured (pointer lock)
   double rel_x = 0, rel_y = 0;
   double last_turn_ms = 0;
   Pacer frame_pacer;
@@ -121,6 +124,8 @@ void on_pointer(int px, int py, int w, int h) {
   input_feed_pointer_absolute(x, y);
 }
 
+void retitle();
+
 void pump() {
   WebEvent e;
   char text[INPUT_DROP_PATH_MAX];
@@ -149,6 +154,13 @@ void pump() {
         break;
       case WEB_EVENT_QUIT:
         input_feed_key(KEY_ESCAPE);
+        break;
+      case WEB_EVENT_WHEEL:
+        input_feed_wheel(e.a);
+        break;
+      case WEB_EVENT_CAPTURE:
+        web.captured = e.a != 0;
+        retitle();
         break;
       default:
         break;
@@ -211,10 +223,20 @@ uint64_t now_ns() {
   return static_cast<uint64_t>(web_now_ms() * 1e6);
 }
 
-void retitle() {}  // the page's title stays "ZOLT": it records nothing and shows no capture
+// The page's title reads as the window's.
+void retitle() {
+  char title[TITLE_BYTES];
+  display_window_title(title, sizeof title, web.captured);
+  web_title(title, static_cast<int32_t>(std::strlen(title)));
+}
 
-const Backend WEB_BACKEND{"web",      init,         shutdown, open_display, close_display, present,
-                          frame_done, retrace_wait, pump,     wait_event,   now_ns,        retitle};
+bool keeps_virtual_clock() {
+  return web.virtual_clock;
+}
+
+const Backend WEB_BACKEND{"web",   init,       shutdown,           open_display, close_display,
+                          present, frame_done, retrace_wait,       pump,         wait_event,
+                          now_ns,  retitle,    keeps_virtual_clock};
 
 }  // namespace
 
