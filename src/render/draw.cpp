@@ -290,7 +290,10 @@ void band_item(void*, int32_t index, int worker) {
     // together before the first is drawn.
     for (uint64_t bits = mask[w]; bits != 0; bits &= bits - 1) {
       const uint64_t key = key_at(w * 64 + __builtin_ctzll(bits));
-      if (!(key & KEY_UNPLANNED)) __builtin_prefetch(&draw_plan_at(c, key));
+      if (key & KEY_UNPLANNED) continue;
+      // A triangle's plan spans up to three cache lines.
+      const unsigned char* plan = reinterpret_cast<const unsigned char*>(&draw_plan_at(c, key));
+      for (int line = 0; line < 3; ++line) __builtin_prefetch(plan + 64 * line);
     }
     for (uint64_t bits = mask[w]; bits != 0; bits &= bits - 1) {
       const int32_t position = w * 64 + __builtin_ctzll(bits);

@@ -292,6 +292,7 @@ struct Chunk {
   int16_t object;
   int32_t first, end;  // vertices or polygons
   int32_t offset;      // where its entries start in the draw list
+  int32_t joined;      // where the join puts its keys
   // What a polygon chunk leaves for the join:
   int32_t count;            // entries
   int32_t leading_details;  // entries before the first non-detail one: read previous_depth
@@ -383,7 +384,7 @@ void polygon_chunk(Chunk& ch) {
   Object3D& o = *w.object;
   const RenderContext& c = *chunked.context;
   DrawListEntry* out = draw_entered(c) + ch.offset;
-  uint64_t* keys = draw_keys(c) + ch.offset;
+  uint64_t* keys = entered_keys(c) + ch.offset;
   FaceTurn turn;
   turn.object = &o;
   turn.load(w.face);
@@ -460,6 +461,13 @@ void polygon_item(void*, int32_t index, int) {
   polygon_chunk(chunked.polygon_chunks[index]);
 }
 
+// A chunk's keys to their place in the sort's array.
+void gather_item(void*, int32_t index, int) {
+  const Chunk& ch = chunked.polygon_chunks[index];
+  const RenderContext& c = *chunked.context;
+  std::memcpy(draw_keys(c) + ch.joined, entered_keys(c) + ch.offset, sizeof(uint64_t) * ch.count);
+}
+
 void plan_item(void*, int32_t index, int worker) {
   plan_chunk(chunked.polygon_chunks[index], chunked.scratch[worker]);
 }
@@ -500,16 +508,16 @@ void plan_chunks(RenderContext& c) {
   chunked.polygon_chunk_count = np;
 }
 
-// Joins the chunks' keys in order and finishes what read a value handed across chunks.
-// The entries stay where their chunks entered them; the keys say where.
+// Joins the chunks in order: finishes what read a value handed across chunks and says where
+// each chunk's keys go. The entries stay where their chunks entered them; the keys say where.
 void join_chunks(RenderContext& c) {
   float previous_depth = 0.0f;
   int32_t carried = 0;
   FaceTurn unused;  // a detail polygon's shade never turns a normal
   int32_t total = 0;
-  uint64_t* keys = draw_keys(c);
+  uint64_t* keys = entered_keys(c);
   for (int32_t ci = 0; ci < chunked.polygon_chunk_count; ++ci) {
-    const Chunk& ch = chunked.polygon_chunks[ci];
+    Chunk& ch = chunked.polygon_chunks[ci];
     DrawListEntry* entries = draw_entered(c) + ch.offset;
     for (int32_t i = 0; i < ch.leading_details; ++i) {
       const double q = detail_depth(previous_depth);
@@ -526,9 +534,7 @@ void join_chunks(RenderContext& c) {
     }
     if (ch.flat_seen) carried = ch.last_flat_shade;
     if (ch.face_turned) transform_prepare_fixed_of(chunked.objects[ch.object].object->transform);
-    // Later chunks start further on, so moving down in order never overwrites them.
-    if (total != ch.offset)
-      std::memmove(keys + total, keys + ch.offset, sizeof(uint64_t) * ch.count);
+    ch.joined = total;
     total += ch.count;
   }
   c.draw_count = total;
@@ -560,6 +566,7 @@ void chunked_pass(RenderContext& c) {
   thread_pool_run(vertex_item, nullptr, chunked.vertex_chunk_count);
   thread_pool_run(polygon_item, nullptr, chunked.polygon_chunk_count);
   join_chunks(c);
+  thread_pool_run(gather_item, nullptr, chunked.polygon_chunk_count);
   // The plans need the shades the join hands on, and nothing of the order: they are made
   // by the threads that the sort leaves waiting.
   sort_keys_threaded(draw_keys(c), c.draw_count, plan_item, chunked.polygon_chunk_count);

@@ -46,6 +46,11 @@ inline uint64_t* draw_keys(const RenderContext& c) {
 inline DrawListEntry* draw_entered(const RenderContext& c) {
   return reinterpret_cast<DrawListEntry*>(draw_keys(c) + c.draw_capacity);
 }
+// The pass on the pool enters the keys of its chunks here, in the list's own storage
+// (unused until the list is put in order), and gathers them after the join.
+inline uint64_t* entered_keys(const RenderContext& c) {
+  return reinterpret_cast<uint64_t*>(c.draw_list);
+}
 // The pass on the pool also works out each entry's fill for the bands (a fill plan), while
 // its record and screen points are at hand, once however many bands draw it. A chunk of
 // the pass packs its plans one after another into its own stretch of the plan store,
