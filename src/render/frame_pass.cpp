@@ -281,10 +281,12 @@ void enter_polygons(RenderContext& c, Object3D& o, float& previous_depth) {
 // Then the vertices are transformed, projected and classified in chunks. Then the
 // polygons are entered and shaded in chunks, each chunk writing its entries at its own
 // place in the draw list; a chunk begins at a polygon that is not a detail polygon, so no
-// chunk needs the visibility of the one before it. Finally the chunks are joined in order
+// chunk needs the visibility of the one before it. Then the chunks are joined in order
 // on the calling thread: the two values that run from polygon to polygon across chunks
 // and objects, previous_depth and the last flat shade, are handed on exactly, and the
 // entries that read them before their chunk set them are finished with the handed value.
+// Last the keys are gathered and sorted, and the threads that the sort leaves waiting
+// make the entries' fill plans for the bands, chunk by chunk.
 
 constexpr int32_t MAX_CHUNKS = 1024;
 

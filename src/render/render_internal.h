@@ -33,10 +33,9 @@ inline uint32_t key_place(uint64_t key) {
 // Sorts keys by ascending depth alone with the renderer's own quicksort (it fixes the
 // order of ties).
 void sort_keys(uint64_t* keys, int32_t count);
-// The same sort, with the first partitions made by all the threads together and the parts
-// they leave sorted on the worker pool: the same order as sort_keys. The items 0 .. fillers
-// - 1 of `filler`, work of the frame that needs nothing of the order, are done on the way
-// by the threads that find no part to sort.
+// The same sort on the worker pool, parts handed from thread to thread: the same order as
+// sort_keys. The items 0 .. fillers - 1 of `filler`, work of the frame that needs nothing
+// of the order, are done on the way by the threads that find no part to sort.
 void sort_keys_threaded(uint64_t* keys, int32_t count, PoolItem filler, int32_t fillers);
 // The depth sort's storage behind the draw list, in the same block: a key for every entry,
 // and the entries of the frame as they are entered, before the sort puts them in order.
@@ -51,12 +50,12 @@ inline DrawListEntry* draw_entered(const RenderContext& c) {
 inline uint64_t* entered_keys(const RenderContext& c) {
   return reinterpret_cast<uint64_t*>(c.draw_list);
 }
-// The pass on the pool also works out each entry's fill for the bands (a fill plan), while
-// its record and screen points are at hand, once however many bands draw it. A chunk of
-// the pass packs its plans one after another into its own stretch of the plan store,
-// DRAW_PLAN_BUDGET bytes for each of its polygons from the place of its first: its culled
-// polygons leave room for the others (a plan that finds the stretch full is not made). An
-// entry's plan is found from its place as entered through draw_plan_refs.
+// The pass on the pool also works out each entry's fill for the bands (a fill plan), once
+// however many bands draw it. A chunk of the pass packs its plans one after another into
+// its own stretch of the plan store, DRAW_PLAN_BUDGET bytes for each of its polygons from
+// the place of its first: its culled polygons leave room for the others (a plan that finds
+// the stretch full is not made). An entry's plan is found from its place as entered
+// through draw_plan_refs.
 constexpr size_t DRAW_PLAN_BUDGET = 96;
 inline unsigned char* draw_plan_store(const RenderContext& c) {
   return reinterpret_cast<unsigned char*>(draw_entered(c) + c.draw_capacity);
