@@ -15,25 +15,21 @@ using DoubleLanes = double __attribute__((vector_size(64)));
 using LaneBytes = uint8_t __attribute__((vector_size(32)));
 using ByteLanes = uint8_t __attribute__((vector_size(8)));
 
-}  // namespace
-
 // The span's pixels eight at a time, phong_level in every lane, the last eight written only
 // as far as the span goes. Each division is made in double, which is exact for 32-bit
 // operands: the quotient of two of them is never within half a unit of its last place from
 // an integer it is not, so truncating it gives the integer quotient. A divisor of 0 (s is
 // 0) gives the dividend, as division by 1 does; -1 gives the wrapped negation. Where the
 // machine has wider vectors, the eight lanes take one register.
-#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && !defined(__clang__)
-__attribute__((target_clones("avx2", "default")))
-#endif
-void phong_pixels(uint8_t* pixel, int32_t len, const int32_t* from, const int32_t* to, int32_t base,
-                  int32_t levels) {
+__attribute__((always_inline)) inline void light_span(uint8_t* pixel, int32_t len,
+                                                      const int32_t* from, const int32_t* to,
+                                                      int32_t base, int32_t levels) {
   using namespace wrap32;
   const double span = len;
   uint32_t n[3], dn[3];
   for (int k = 0; k < 3; ++k) {
     n[k] = static_cast<uint32_t>(from[k]);
-    // A 32-bit quotient by the span's length, at most 320: it fits.
+    // A 32-bit difference over a length of at least 1: the quotient fits.
     dn[k] = static_cast<uint32_t>(static_cast<int32_t>(wrap_sub(to[k], from[k]) / span));
   }
   const Lanes step{0, 1, 2, 3, 4, 5, 6, 7}, zero{};
@@ -71,6 +67,41 @@ void phong_pixels(uint8_t* pixel, int32_t len, const int32_t* from, const int32_
     ny += dn[1] * 8u;
     nz += dn[2] * 8u;
   }
+}
+
+
+void light_span_plain(uint8_t* pixel, int32_t len, const int32_t* from, const int32_t* to,
+                      int32_t base, int32_t levels) {
+  light_span(pixel, len, from, to, base, levels);
+}
+
+using LightSpan = void (*)(uint8_t*, int32_t, const int32_t*, const int32_t*, int32_t, int32_t);
+
+// The same code for a processor with AVX2, chosen when the first span is lit (a choice made
+// by the loader would run before the sanitizers' start in their builds).
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) void light_span_avx2(uint8_t* pixel, int32_t len,
+                                                     const int32_t* from, const int32_t* to,
+                                                     int32_t base, int32_t levels) {
+  light_span(pixel, len, from, to, base, levels);
+}
+
+LightSpan pick_light_span() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") ? light_span_avx2 : light_span_plain;
+}
+#else
+LightSpan pick_light_span() {
+  return light_span_plain;
+}
+#endif
+
+}  // namespace
+
+void phong_pixels(uint8_t* pixel, int32_t len, const int32_t* from, const int32_t* to, int32_t base,
+                  int32_t levels) {
+  static const LightSpan light = pick_light_span();
+  light(pixel, len, from, to, base, levels);
 }
 
 void fill_phong(Bitmap& target, int32_t levels, const ClipPolygon& polygon) {
