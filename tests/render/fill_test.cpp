@@ -232,6 +232,9 @@ TEST(Bands, EachBandDrawsItsRowsOfTheWholeFill) {
   } cases[] = {
       {"flat, steep and shallow edges", Kind::flat,
        screen_polygon({{5, 3, 9}, {1000, 50}, {300, 760}})},
+      // Both sides turn on the same row: the stretch below starts both anew.
+      {"flat, both sides turning at once", Kind::flat,
+       screen_polygon({{300, 10, 5}, {1000, 400}, {500, 760}, {20, 400}})},
       {"gouraud quad", Kind::gouraud,
        screen_polygon({{20, 20, 16}, {990, 100, 200}, {900, 700, 40}, {60, 600, 120}})},
       {"gouraud nine corners", Kind::gouraud,
