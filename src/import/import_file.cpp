@@ -14,10 +14,12 @@ int import_mesh(ImportMesh& mesh, const char* path, const ImportOptions& options
   mesh.polygons.release();
   load_set_error_detail("");
   ReaderRun run;
-  const int result = reader_run(run, path, options, reader_limits(options.seconds));
-  if (result != LOAD_OK) return result;
-  return import_mesh_from_stream(mesh, run.stream.data, static_cast<size_t>(run.stream.count),
-                                 options, report);
+  int result = reader_run(run, path, options, reader_limits(options.seconds));
+  if (result == LOAD_OK)
+    result = import_mesh_from_stream(mesh, run.stream.data, static_cast<size_t>(run.stream.count),
+                                     options, report);
+  reader_stop(run);
+  return result;
 }
 
 void import_keep_reader_ready(bool keep) {

@@ -74,8 +74,10 @@ int read_model(ImportJob& job, ImportMesh& mesh) {
       break;
   }
   if (result != LOAD_OK) return result;
-  return import_mesh_from_stream(mesh, run.stream.data, static_cast<size_t>(run.stream.count),
-                                 job.options, &job.report);
+  result = import_mesh_from_stream(mesh, run.stream.data, static_cast<size_t>(run.stream.count),
+                                   job.options, &job.report);
+  reader_stop(run);
+  return result;
 }
 
 void run_job(ImportJob* job) {

@@ -275,17 +275,22 @@ bool mesh_stream_encode_refusal(ImportBuffer<uint8_t>& out, int result, int erro
   return true;
 }
 
+bool mesh_stream_whole(const uint8_t* stream, size_t size) {
+  if (size < MESH_STREAM_HEADER_BYTES || std::memcmp(stream, MAGIC, 4) != 0) return false;
+  uint64_t body;
+  std::memcpy(&body, stream + 8, 8);
+  return body == size - MESH_STREAM_HEADER_BYTES;
+}
+
 namespace {
 
 int decode(const uint8_t* stream, size_t size, const ImportOptions& options, ImportMesh& mesh,
            ImportReport& report) {
-  if (size < MESH_STREAM_HEADER_BYTES || std::memcmp(stream, MAGIC, 4) != 0) return damaged();
+  if (!mesh_stream_whole(stream, size)) return damaged();
   uint16_t version, kind;
-  uint64_t body;
   std::memcpy(&version, stream + 4, 2);
   std::memcpy(&kind, stream + 6, 2);
-  std::memcpy(&body, stream + 8, 8);
-  if (version != MESH_STREAM_VERSION || body != size - MESH_STREAM_HEADER_BYTES) return damaged();
+  if (version != MESH_STREAM_VERSION) return damaged();
   Reader in{stream + MESH_STREAM_HEADER_BYTES, size - MESH_STREAM_HEADER_BYTES};
   if (kind == MESH_STREAM_REFUSAL) return decode_refusal(in);
   if (kind != MESH_STREAM_MESH) return damaged();

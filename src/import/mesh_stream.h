@@ -67,6 +67,9 @@ bool mesh_stream_encode(const MeshStreamBuilder& builder, ImportBuffer<uint8_t>&
 bool mesh_stream_encode_refusal(ImportBuffer<uint8_t>& out, int result, int error,
                                 const char* reason);
 
+// Whether the bytes are a whole stream as its header counts it: its magic, and exactly the
+// body its header states after it (nothing else is checked: mesh_stream_decode does that).
+bool mesh_stream_whole(const uint8_t* stream, size_t size);
 // Decodes a stream into the mesh (released first): corners merged by position, a corner that
 // repeats the one before dropped, faces cut as mesh_add_face cuts them, each colour the
 // nearest GEO colour (or options.colour). A LOAD_ result (model/loader.h): LOAD_UNREADABLE

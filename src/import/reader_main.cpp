@@ -60,6 +60,14 @@ bool write_all(const void* bytes, size_t size) {
   return true;
 }
 
+// The end once the answer is sent: the pipes closed first, so that the viewer has the whole
+// stream before this process has given its memory back.
+[[noreturn]] void end(bool sent) {
+  close(1);
+  close(2);
+  _exit(sent ? 0 : 1);
+}
+
 bool send_refusal(int result, int error) {
   ImportBuffer<uint8_t> stream;
   return model_refusal_stream(result, error, stream) &&
@@ -133,7 +141,7 @@ int reader_main(int argc, char** argv) {
   signal(SIGBUS, file_changed);
   if (!sandbox_filter()) {
     load_set_error_detail("the reader cannot be contained");
-    _exit(send_refusal(LOAD_UNREADABLE, 0) ? 0 : 1);
+    end(send_refusal(LOAD_UNREADABLE, 0));
   }
   if (argc > 1 && std::strcmp(argv[1], "--spare") == 0) {
     prepare_heap();
@@ -148,7 +156,7 @@ int reader_main(int argc, char** argv) {
   ModelFolder folder;
   if (!model_folder_of(folder, path)) {
     load_set_error_detail("");
-    _exit(send_refusal(LOAD_CANNOT_OPEN, errno) ? 0 : 1);
+    end(send_refusal(LOAD_CANNOT_OPEN, errno));
   }
   sandbox_folder(folder);
   MeshStreamBuilder builder;
@@ -156,6 +164,5 @@ int reader_main(int argc, char** argv) {
   model_reader_frees_scene = false;
   const int result = model_read(path, options, builder);
   if (result == LOAD_NO_MEMORY) out_of_memory();
-  const bool sent = result == LOAD_OK ? send_mesh(builder) : send_refusal(result, errno);
-  _exit(sent ? 0 : 1);
+  end(result == LOAD_OK ? send_mesh(builder) : send_refusal(result, errno));
 }

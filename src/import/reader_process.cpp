@@ -1,11 +1,15 @@
-// The reader child's launcher. Between fork and exec the child only makes system calls (the
-// viewer has threads: nothing that locks or allocates may run there); everything it needs, the
-// program's path, its arguments and its environment, is made before the fork.
+// The reader child's launcher. The child is made with clone sharing the viewer's memory, as
+// vfork does (nothing of a large viewer is copied for a child that is about to exec), on a
+// stack of its own, the viewer's thread waiting until the exec. Until then the child only makes
+// system calls (the viewer has threads: nothing that locks or allocates may run there), with
+// every signal blocked until none of the viewer's handlers is left; everything it needs, the
+// program's path, its arguments and its environment, is made before.
 
 #include "import/reader_process.h"
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -23,6 +27,7 @@
 #include <initializer_list>
 
 #include "import/import.h"
+#include "import/mesh_stream.h"
 #include "import/sanitizer.h"
 #include "model/loader.h"
 
@@ -33,6 +38,7 @@ namespace {
 constexpr int64_t MEMORY_LIMIT = int64_t{2} << 30;
 constexpr rlim_t OPEN_FILES = 32;
 constexpr size_t READ_CHUNK = 1 << 20;
+constexpr int STREAM_PIPE_BYTES = 1 << 20;
 constexpr int MAX_ENVIRONMENT = 256;
 constexpr int EXIT_NOT_STARTED = 127;  // the child could not become the reader
 
@@ -64,50 +70,134 @@ void set_limit(int resource, rlim_t soft, rlim_t hard) {
   setrlimit(resource, &limit);
 }
 
-// The child's side of the fork: the request's socket as its standard input, its pipes as
-// standard output and error, the limits, death with its parent, no other descriptor; then
-// the reader.
-[[noreturn]] void become_reader(const char* program, char* const* argv, char* const* envp,
-                                const int (&fds)[3], pid_t parent, const ReaderLimits& limits) {
+// What the child needs between the clone and the exec, all made before: the program, its
+// arguments and environment, the descriptors that become its standard input, output and error,
+// the viewer's process, the limits and the signal mask the reader runs with.
+struct ChildStart {
+  const char* program;
+  char* const* argv;
+  char* const* envp;
+  int fds[3];
+  pid_t parent;
+  ReaderLimits limits;
+  sigset_t mask;
+};
+
+// Every signal the viewer handles goes back to its default in the child, which shares the
+// viewer's memory until the exec: none of the viewer's handlers may run there.
+void default_handlers() {
+  for (int sig = 1; sig < NSIG; ++sig) {
+    struct sigaction action;
+    if (sigaction(sig, nullptr, &action) != 0 || action.sa_handler == SIG_DFL ||
+        action.sa_handler == SIG_IGN)
+      continue;
+    action.sa_handler = SIG_DFL;
+    action.sa_flags = 0;
+    sigaction(sig, &action, nullptr);
+  }
+}
+
+// The child's side of the clone: the request's socket as its standard input, its pipes as
+// standard output and error, the limits, death with its parent, no other descriptor, the
+// viewer's signal mask; then the reader.
+[[noreturn]] void become_reader(const ChildStart& start) {
+  default_handlers();
+  const int(&fds)[3] = start.fds;
   if (dup2(fds[0], 0) < 0 || dup2(fds[1], 1) < 0 || dup2(fds[2], 2) < 0) _exit(EXIT_NOT_STARTED);
   if (!ZOLT_SANITIZER_SHADOW) {
-    const auto bytes = static_cast<rlim_t>(limits.memory_bytes);
+    const auto bytes = static_cast<rlim_t>(start.limits.memory_bytes);
     set_limit(RLIMIT_AS, bytes, bytes);
   }
-  const auto seconds = static_cast<rlim_t>(limits.seconds);
+  const auto seconds = static_cast<rlim_t>(start.limits.seconds);
   set_limit(RLIMIT_CPU, seconds, seconds + 1);
   // (ThreadSanitizer's runtime writes a file of its own as it starts.)
   if (!ZOLT_TSAN) set_limit(RLIMIT_FSIZE, 0, 0);
   set_limit(RLIMIT_NOFILE, OPEN_FILES, OPEN_FILES);
   set_limit(RLIMIT_CORE, 0, 0);
   prctl(PR_SET_PDEATHSIG, SIGKILL);
-  if (getppid() != parent) _exit(EXIT_NOT_STARTED);  // the parent ended before the line above
+  if (getppid() != start.parent) _exit(EXIT_NOT_STARTED);  // the parent ended before the line above
   syscall(SYS_close_range, 3u, ~0u, 0u);
-  execve(program, argv, envp);
+  pthread_sigmask(SIG_SETMASK, &start.mask, nullptr);
+  execve(start.program, start.argv, start.envp);
   _exit(EXIT_NOT_STARTED);
 }
 
-// The environment of the child: the viewer's, and in sanitizer builds the allocator's limits
-// that stand in for the address-space limit (AddressSanitizer's shadow memory needs far more
-// address space than the limit allows): no block larger than the limit, and no more blocks
-// once the memory in use passes it.
+int child_main(void* start) {
+  become_reader(*static_cast<const ChildStart*>(start));
+}
+
+// Room for the child's few calls before the exec.
+constexpr size_t CHILD_STACK_BYTES = 32 * 1024;
+
+// Starts the child; its process id, or -1. The viewer's thread waits until the child has
+// called exec (or ended). (ThreadSanitizer follows a child made by fork, which copies the
+// viewer's memory, not one that shares it.)
+pid_t start_child(ChildStart& start) {
+  sigset_t all;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &start.mask);
+  pid_t pid;
+  if (ZOLT_TSAN) {
+    pid = fork();
+    if (pid == 0) become_reader(start);
+  } else {
+    // On the viewer's stack, which its thread does not use until the child has called exec.
+    alignas(64) unsigned char stack[CHILD_STACK_BYTES];
+    pid = clone(child_main, stack + sizeof stack, CLONE_VM | CLONE_VFORK | SIGCHLD, &start);
+  }
+  const int error = errno;
+  pthread_sigmask(SIG_SETMASK, &start.mask, nullptr);
+  errno = error;
+  return pid;
+}
+
+// The environment of the child: the viewer's; the C library's allocator asked to back the
+// reader's large blocks with huge pages, where the kernel gives them on request (a new
+// process's first touch of each fresh page is most of the cost of a small model's read:
+// Assimp's readers start with a 16 MiB buffer), the viewer's own tunables kept after it, so
+// that they win; and in sanitizer builds the allocator's limits that stand in for the
+// address-space limit (AddressSanitizer's shadow memory needs far more address space than the
+// limit allows): no block larger than the limit, and no more blocks once the memory in use
+// passes it.
 struct ChildEnvironment {
-  char* entries[MAX_ENVIRONMENT + 2];
+  char* entries[MAX_ENVIRONMENT + 3];
+  char tunables[1024];
   char sanitizer[512];
 };
 
+constexpr char TUNABLES[] = "GLIBC_TUNABLES=";
+constexpr char HUGE_PAGES[] = "glibc.malloc.hugetlb=1";
+
+// The entry that asks for huge pages, the viewer's tunables (`before`, or null) after it; null
+// when they do not fit.
+char* tunables_entry(ChildEnvironment& env, const char* before) {
+  const int n = std::snprintf(env.tunables, sizeof env.tunables, "%s%s%s%s", TUNABLES, HUGE_PAGES,
+                              before != nullptr ? ":" : "", before != nullptr ? before : "");
+  return n > 0 && static_cast<size_t>(n) < sizeof env.tunables ? env.tunables : nullptr;
+}
+
 void make_environment(ChildEnvironment& env, const ReaderLimits& limits) {
   const char* const name = ZOLT_ASAN ? "ASAN_OPTIONS=" : "TSAN_OPTIONS=";
-  const size_t name_length = std::strlen(name);
+  const size_t name_length = std::strlen(name), tunables_length = std::strlen(TUNABLES);
   int n = 0;
   const char* before = "";
+  const char* tunables = nullptr;
   for (char** e = environ; *e != nullptr && n < MAX_ENVIRONMENT; ++e) {
     if (ZOLT_SANITIZER_SHADOW && std::strncmp(*e, name, name_length) == 0) {
       before = *e + name_length;
       continue;
     }
+    if (std::strncmp(*e, TUNABLES, tunables_length) == 0 && tunables == nullptr) {
+      tunables = *e + tunables_length;
+      continue;
+    }
     env.entries[n++] = *e;
   }
+  char* entry = tunables_entry(env, tunables);
+  if (entry != nullptr)
+    env.entries[n++] = entry;
+  else if (tunables != nullptr)
+    env.entries[n++] = const_cast<char*>(tunables - tunables_length);
   if (ZOLT_SANITIZER_SHADOW) {
     const auto mib = static_cast<long long>(limits.memory_bytes >> 20);
     std::snprintf(env.sanitizer, sizeof env.sanitizer,
@@ -129,15 +219,20 @@ void close_fd(int& fd) {
   fd = -1;
 }
 
-// Copies what the child wrote to its standard error to ours.
-void forward_errors(ReaderRun& run) {
+// Copies what the child wrote to its standard error to ours: one part, or with `all` as much
+// as the pipe holds (a child that writes on is not followed further).
+void forward_errors(ReaderRun& run, bool all) {
+  constexpr int PIPE_PARTS = 16;  // a pipe's 64 KiB
   char text[4096];
-  const ssize_t n = read(run.err, text, sizeof text);
-  if (n > 0) {
-    const ssize_t written = write(2, text, static_cast<size_t>(n));
-    (void)written;
-  } else if (n == 0 || errno != EAGAIN) {
-    close_fd(run.err);
+  for (int part = 0; part < (all ? PIPE_PARTS : 1) && run.err >= 0; ++part) {
+    const ssize_t n = read(run.err, text, sizeof text);
+    if (n > 0) {
+      const ssize_t written = write(2, text, static_cast<size_t>(n));
+      (void)written;
+    } else {
+      if (n == 0 || errno != EAGAIN) close_fd(run.err);
+      return;
+    }
   }
 }
 
@@ -245,6 +340,16 @@ bool keep_ready = false;
 ReaderRun ready;
 char ready_program[PATH_MAX] = "";
 
+// The child's process descriptor, or -1 where the kernel has none.
+int process_descriptor(pid_t pid) {
+#ifdef SYS_pidfd_open
+  return static_cast<int>(syscall(SYS_pidfd_open, pid, 0u));
+#else
+  (void)pid;
+  return -1;
+#endif
+}
+
 // Starts a reader that waits for its request (a spare, that prepares its memory meanwhile);
 // false when none can be started.
 bool spawn(ReaderRun& run, const ReaderLimits& limits, bool spare) {
@@ -266,11 +371,13 @@ bool spawn(ReaderRun& run, const ReaderLimits& limits, bool spare) {
     for (int fd : {request[0], request[1], out[0], out[1]}) close(fd);
     return false;
   }
-  const pid_t parent = getpid();
-  const int child_fds[3] = {request[1], out[1], err[1]};
-  const pid_t pid = fork();
-  if (pid == 0) become_reader(program, argv, env.entries, child_fds, parent, limits);
-  for (int fd : child_fds) close(fd);
+  // A pipe that holds a model's stream whole lets the reader write it and end without waiting
+  // for the viewer to take each part (the largest a user may ask for; the default else).
+  fcntl(out[1], F_SETPIPE_SZ, STREAM_PIPE_BYTES);
+  ChildStart start = {program,  argv,   env.entries, {request[1], out[1], err[1]},
+                      getpid(), limits, {}};
+  const pid_t pid = start_child(start);
+  for (int fd : start.fds) close(fd);
   if (pid < 0) {
     for (int fd : {request[0], out[0], err[0]}) close(fd);
     return false;
@@ -278,6 +385,7 @@ bool spawn(ReaderRun& run, const ReaderLimits& limits, bool spare) {
   fcntl(out[0], F_SETFL, O_NONBLOCK);
   fcntl(err[0], F_SETFL, O_NONBLOCK);
   run.pid = pid;
+  run.pidfd = process_descriptor(pid);
   run.request = request[0];
   run.out = out[0];
   run.err = err[0];
@@ -313,9 +421,10 @@ void take_ready(ReaderRun& run) {
   run.request = ready.request;
   run.out = ready.out;
   run.err = ready.err;
+  run.pidfd = ready.pidfd;
   run.limits = ready.limits;
   ready.pid = -1;
-  ready.request = ready.out = ready.err = -1;
+  ready.request = ready.out = ready.err = ready.pidfd = -1;
 }
 
 }  // namespace
@@ -365,8 +474,10 @@ int reader_poll(ReaderRun& run, int wait_ms) {
   nfds_t count = 0;
   if (!run.out_closed) fds[count++] = {run.out, POLLIN, 0};
   if (run.err >= 0) fds[count++] = {run.err, POLLIN, 0};
-  // With both pipes closed the child is on its way out: look again soon.
-  const int wait = count == 0 ? 1 : static_cast<int>(wait_ms < left ? wait_ms : left);
+  // With both pipes closed the child is on its way out: its process descriptor tells when it
+  // has ended (without one, look again soon).
+  if (count == 0 && run.pidfd >= 0) fds[count++] = {run.pidfd, POLLIN, 0};
+  const int wait = static_cast<int>(wait_ms < left ? wait_ms : left);
   if (count > 0) {
     if (poll(fds, count, wait) < 0 && errno != EINTR) return stopped(run, "the reader crashed");
   } else if (wait_ms > 0) {
@@ -378,8 +489,15 @@ int reader_poll(ReaderRun& run, int wait_ms) {
     stopped(run, "");
     return LOAD_NO_MEMORY;
   }
-  if (run.err >= 0) forward_errors(run);
+  forward_errors(run, false);
   if (!run.out_closed) return READER_RUNNING;
+  // A whole stream is the reader's answer, whatever its end: it has written what it had to
+  // say before it. The child is reaped by reader_stop once the stream is used, so that its end
+  // (a large model's memory given back) overlaps the decoding.
+  if (mesh_stream_whole(run.stream.data, static_cast<size_t>(run.stream.count))) {
+    forward_errors(run, true);
+    return LOAD_OK;
+  }
   int status = 0;
   rusage usage{};
   const pid_t ended = wait4(run.pid, &status, WNOHANG, &usage);
@@ -388,6 +506,7 @@ int reader_poll(ReaderRun& run, int wait_ms) {
   close_fd(run.request);
   close_fd(run.out);
   close_fd(run.err);
+  close_fd(run.pidfd);
   return judge_end(run, status, usage);
 }
 
@@ -401,6 +520,7 @@ void reader_stop(ReaderRun& run) {
   close_fd(run.request);
   close_fd(run.out);
   close_fd(run.err);
+  close_fd(run.pidfd);
 }
 
 int reader_run(ReaderRun& run, const char* path, const ImportOptions& options,

@@ -1,5 +1,5 @@
 #pragma once
-// The reader child, seen from the viewer: zolt-reader started with fork and exec under its
+// The reader child, seen from the viewer: zolt-reader started with exec under its
 // limits (address space, CPU time, no file writes, few files, no core), watched against a
 // wall clock, its mesh stream gathered from a pipe, and its end told apart: a stream, running
 // out of memory, passing the time limit, a crash. The child dies with its parent; a child
@@ -34,6 +34,7 @@ struct ReaderRun {
   int request = -1;  // the socket the model's name is sent on
   int out = -1;      // the stream's pipe
   int err = -1;      // the child's standard error, copied to ours
+  int pidfd = -1;    // the child's process descriptor, readable once it has ended (-1: none)
   int64_t started_ms = 0;
   bool out_closed = false;
   bool too_large = false;
@@ -60,13 +61,15 @@ void reader_keep_ready(bool keep);
 int reader_start(ReaderRun& run, const char* path, const ImportOptions& options,
                  const ReaderLimits& limits);
 // Gathers what the child sent, waiting at most wait_ms for it. READER_RUNNING while it runs;
-// then LOAD_OK with its stream in run.stream, LOAD_NO_MEMORY when the viewer has no room for
-// the stream, or LOAD_UNREADABLE with load_error_detail()
-// saying why ("the reader ran out of memory (2 GiB)", "the reader stopped after 30 s", "the
-// reader crashed", ...). A child past its time is killed here.
+// then LOAD_OK with its stream in run.stream (once the stream is whole and its pipe closed; the
+// child may still be ending: reader_stop reaps it, best once the stream is used),
+// LOAD_NO_MEMORY when the viewer has no room for the stream, or LOAD_UNREADABLE with
+// load_error_detail() saying why ("the reader ran out of memory (2 GiB)", "the reader stopped
+// after 30 s", "the reader crashed", ...). A child past its time is killed here.
 int reader_poll(ReaderRun& run, int wait_ms);
 // Kills the child if it still runs, reaps it and closes the pipes; the stream is kept.
 void reader_stop(ReaderRun& run);
-// Runs the reader to its end: reader_start, then reader_poll until it is done.
+// Runs the reader to its end: reader_start, then reader_poll until it is done (reader_stop
+// reaps the child after LOAD_OK).
 int reader_run(ReaderRun& run, const char* path, const ImportOptions& options,
                const ReaderLimits& limits);

@@ -69,6 +69,9 @@ void allow(scmp_filter_ctx filter, int call) {
 bool enter_seccomp() {
   scmp_filter_ctx filter = seccomp_init(SCMP_ACT_KILL_PROCESS);
   if (filter == nullptr) return false;
+  // The calls sorted into a tree rather than a list: the kernel takes such a filter in a third
+  // of the time (it tries every call against it as it loads it), and each call is found sooner.
+  seccomp_attr_set(filter, SCMP_FLTATR_CTL_OPTIMIZE, 2);
   // Reading the model and the files it names, and finding them in their folders.
   for (int call :
        {SCMP_SYS(read), SCMP_SYS(readv), SCMP_SYS(pread64), SCMP_SYS(lseek), SCMP_SYS(close),

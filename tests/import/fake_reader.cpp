@@ -2,7 +2,9 @@
 // request as zolt-reader does. What it does comes from the model's name: "sleep" sleeps, "spin"
 // spins on the CPU, "crash" dies of a segmentation fault, "orphan" closes its output and sleeps,
 // "hog" allocates and touches memory without end; any other name has its file's bytes sent as the
-// stream.
+// stream, and then "linger" closes its output and sleeps, and "mask" sends them only when the
+// signals it starts with blocked are SIGUSR2 alone (of SIGUSR2, SIGXCPU, SIGBUS and SIGTERM),
+// else dies of a segmentation fault.
 
 #include <signal.h>
 #include <unistd.h>
@@ -39,11 +41,23 @@ int main() {
       std::memset(block, 1, 1 << 24);
     }
   }
+  if (std::strncmp(name, "mask", 4) == 0) {
+    sigset_t blocked;
+    sigprocmask(SIG_BLOCK, nullptr, &blocked);
+    if (sigismember(&blocked, SIGUSR2) != 1 || sigismember(&blocked, SIGXCPU) != 0 ||
+        sigismember(&blocked, SIGBUS) != 0 || sigismember(&blocked, SIGTERM) != 0)
+      raise(SIGSEGV);
+  }
   FILE* file = std::fopen(path, "rb");
   if (file == nullptr) return 1;
   char buffer[65536];
   for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
     if (std::fwrite(buffer, 1, n, stdout) != n) return 1;
+  }
+  if (std::strncmp(name, "linger", 6) == 0) {
+    std::fflush(stdout);
+    close(1);
+    sleep(60);
   }
   return 0;
 }

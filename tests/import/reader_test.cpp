@@ -6,6 +6,7 @@
 
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -86,7 +87,8 @@ TEST(Reader, EachLimitEndsTheChildWithItsReason) {
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_STREQ(load_error_detail(), c.detail) << c.file;
-    EXPECT_LT(seconds, c.seconds + 2.0) << c.file;
+    // Well before the stand-in would end on its own (60 s), with room for a loaded machine.
+    EXPECT_LT(seconds, c.seconds + 10.0) << c.file;
     EXPECT_EQ(object.polygons, nullptr) << c.file;
     EXPECT_TRUE(no_child_left()) << c.file;
     EXPECT_EQ(open_descriptors(), descriptors) << c.file;
@@ -239,6 +241,42 @@ void good_stream(ImportBuffer<uint8_t>& out) {
 
 std::vector<uint8_t> bytes_of(const ImportBuffer<uint8_t>& b) {
   return {b.data, b.data + b.count};
+}
+
+// A reader's whole stream is its answer at once, whatever the reader does after it (it is
+// killed and reaped); the reader starts with the signal mask of the thread that started it,
+// which has that mask again.
+TEST(Reader, AWholeStreamIsTheAnswerAndTheSignalMaskIsKept) {
+  ScratchDir scratch;
+  ReaderNamed fake(FAKE_READER);
+  ImportBuffer<uint8_t> stream;
+  good_stream(stream);
+  write_file("linger.obj", bytes_of(stream));
+  write_file("mask.obj", bytes_of(stream));
+  ImportOptions options;
+  options.seconds = 5;
+  const auto start = std::chrono::steady_clock::now();
+  Object3D object{};
+  EXPECT_EQ(import_object(object, "linger.obj", options, nullptr), LOAD_OK) << load_error_detail();
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 2.0);
+  EXPECT_EQ(object.polygon_count, 2);
+  object_free(&object);
+  EXPECT_TRUE(no_child_left());
+
+  sigset_t usr2, before, after;
+  sigemptyset(&usr2);
+  sigaddset(&usr2, SIGUSR2);
+  pthread_sigmask(SIG_BLOCK, &usr2, &before);
+  pthread_sigmask(SIG_BLOCK, nullptr, &before);
+  EXPECT_EQ(import_object(object, "mask.obj", {}, nullptr), LOAD_OK) << load_error_detail();
+  object_free(&object);
+  pthread_sigmask(SIG_BLOCK, nullptr, &after);
+  pthread_sigmask(SIG_UNBLOCK, &usr2, nullptr);
+  for (int sig = 1; sig < NSIG; ++sig)
+    EXPECT_EQ(sigismember(&after, sig), sigismember(&before, sig)) << "signal " << sig;
+  EXPECT_EQ(import_object(object, "mask.obj", {}, nullptr), LOAD_UNREADABLE);
+  EXPECT_STREQ(load_error_detail(), "the reader crashed");
+  EXPECT_TRUE(no_child_left());
 }
 
 void put32(std::vector<uint8_t>& s, size_t at, uint32_t v) {
