@@ -73,8 +73,8 @@ struct FrameRecord {
 
 // The whole frame pass on the calling thread, and the pass on four threads cut so finely
 // that even a small object is drawn in many chunks and bands.
-constexpr RenderSplit ONE_THREAD = {INT64_MAX, 1, 1, INT32_MAX, 2, INT32_MAX, INT32_MAX, 64, 8};
-constexpr RenderSplit FINE_THREADS = {0, 7, 5, 16, 8, 3, 0, 64, 3};
+constexpr RenderSplit ONE_THREAD = {INT64_MAX, 1, 1, INT32_MAX, 2, INT32_MAX, 64, 8};
+constexpr RenderSplit FINE_THREADS = {0, 7, 5, 16, 8, 0, 64, 3};
 
 // A loaded object drawn as the viewer draws it: from in front, close up and from inside,
 // once in each shading mode, into a picture of the screen's size; each frame on one thread

@@ -180,7 +180,7 @@ double seconds_since(Clock::time_point start) {
 }
 
 // The whole frame pass on the calling thread (the pool stays started but idle).
-constexpr RenderSplit ONE_THREAD = {INT64_MAX, 1, 1, INT32_MAX, 2, INT32_MAX, INT32_MAX, 64, 8};
+constexpr RenderSplit ONE_THREAD = {INT64_MAX, 1, 1, INT32_MAX, 2, INT32_MAX, 64, 8};
 constexpr int FRAMES_A_ROUND = 8;
 constexpr int64_t LLVMPIPE_FRAMES = 400;
 

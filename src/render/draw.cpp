@@ -221,10 +221,10 @@ bool needs_clipping(const DrawListEntry& e) {
   return (e.bottom_row & ENTRY_NEEDS_CLIPPING) != 0;
 }
 
-// The plan of the entry at a drawing position, made by the frame pass.
-const FillPlan& plan_at(int32_t position) {
+// The sorted key of the entry at a drawing position, which says where its plan is.
+uint64_t key_at(int32_t position) {
   const RenderContext& c = *banded.context;
-  return draw_plan(c, key_place(draw_keys(c)[c.draw_count - 1 - (banded.part + position)]));
+  return draw_keys(c)[c.draw_count - 1 - (banded.part + position)];
 }
 
 bool planned(const DrawListEntry& e) {
@@ -289,12 +289,17 @@ void band_item(void*, int32_t index, int worker) {
     // The plans of a word's entries lie apart, in the order of entry: they are fetched
     // together before the first is drawn.
     for (uint64_t bits = mask[w]; bits != 0; bits &= bits - 1) {
-      __builtin_prefetch(&plan_at(w * 64 + __builtin_ctzll(bits)));
+      const uint64_t key = key_at(w * 64 + __builtin_ctzll(bits));
+      if (key & KEY_UNPLANNED) continue;
+      // A triangle's plan spans up to three cache lines.
+      const unsigned char* plan = reinterpret_cast<const unsigned char*>(&draw_plan_at(c, key));
+      for (int line = 0; line < 3; ++line) __builtin_prefetch(plan + 64 * line);
     }
     for (uint64_t bits = mask[w]; bits != 0; bits &= bits - 1) {
       const int32_t position = w * 64 + __builtin_ctzll(bits);
-      if (planned(entry_at(position))) {
-        fill_plan_rows(*c.target, plan_at(position), band);
+      const uint64_t key = key_at(position);
+      if (!(key & KEY_UNPLANNED)) {
+        fill_plan_rows(*c.target, draw_plan_at(c, key), band);
         continue;
       }
       const Polygon& p = *entry_at(position).polygon;
@@ -339,9 +344,9 @@ void draw_banded(RenderContext& context) {
 
 }  // namespace
 
-void plan_polygon(const RenderContext& context, const Polygon& p, DrawListEntry& entry,
-                  FillPlan& slot, ClipScratch& scratch) {
-  if (p.vertex_count == 1 || vertex_count_of(p) < 3 || (p.flags & POLY_OUTLINE)) return;
+size_t plan_polygon(const RenderContext& context, const Polygon& p, DrawListEntry& entry,
+                    FillPlan& slot, size_t room, ClipScratch& scratch) {
+  if (p.vertex_count == 1 || vertex_count_of(p) < 3 || (p.flags & POLY_OUTLINE)) return 0;
   ClipPolygon shape;
   shape_polygon(context, p, shape, scratch);
   // A polygon of colour 0 is filled flat, whatever the mode.
@@ -349,8 +354,9 @@ void plan_polygon(const RenderContext& context, const Polygon& p, DrawListEntry&
   const FillKind kind = mode == FillMode::phong     ? FillKind::phong
                         : mode == FillMode::gouraud ? FillKind::gouraud
                                                     : FillKind::flat;
-  if (fill_plan_room(kind, shape.count) > DRAW_PLAN_BYTES) return;
-  if (fill_plan(slot, kind, phong_levels(context), shape.vertices, shape.count) == 0) return;
+  if (fill_plan_room(kind, shape.count) > room) return 0;
+  const size_t bytes = fill_plan(slot, kind, phong_levels(context), shape.vertices, shape.count);
+  if (bytes == 0) return 0;
   int32_t top, bottom;
   if (fill_plan_reach(slot, top, bottom)) {
     entry.top_row = static_cast<uint16_t>(top | ENTRY_PLANNED);  // rows inside the window
@@ -359,6 +365,7 @@ void plan_polygon(const RenderContext& context, const Polygon& p, DrawListEntry&
     entry.top_row = 1 | ENTRY_PLANNED;  // draws nothing
     entry.bottom_row = 0;
   }
+  return bytes;
 }
 
 void draw_polygon(RenderContext& context, Polygon& p) {

@@ -53,6 +53,12 @@ inline int32_t phong_level(int32_t nx, int32_t ny, int32_t nz, int32_t levels) {
   return s == 0 ? lit : wrap_div(lit, wrap_mul(3, s));
 }
 
+// Writes the `len` Phong pixels of ramp base `base` of a span whose normal (16 fraction
+// bits per component) goes from `from` at its first pixel by steps of (to - from) / len,
+// each pixel as phong_level gives it.
+void phong_pixels(uint8_t* pixel, int32_t len, const int32_t* from, const int32_t* to, int32_t base,
+                  int32_t levels);
+
 // Phong: the normal interpolated across the span and every pixel lit on its own.
 struct PhongSpan {
   int32_t base;  // the ramp's first index
@@ -60,13 +66,21 @@ struct PhongSpan {
 
   void operator()(uint8_t* row, int32_t xs, int32_t len, const EdgeSide<3>& start,
                   const EdgeSide<3>& finish) const {
+    uint8_t* pixel = row + xs;
+    if (len >= 8) {
+      phong_pixels(pixel, len, start.w, finish.w, base, levels);
+      return;
+    }
+    // Most spans of a detailed object are a few pixels: a call costs more, and a span of
+    // one pixel never steps.
+    pixel[0] = static_cast<uint8_t>(base + phong_level(start.w[0], start.w[1], start.w[2], levels));
+    if (len == 1) return;
     int32_t n[3], dn[3];
     for (int k = 0; k < 3; ++k) {
-      n[k] = start.w[k];
       dn[k] = wrap32::wrap_sub(finish.w[k], start.w[k]) / len;
+      n[k] = wrap32::wrap_add(start.w[k], dn[k]);
     }
-    uint8_t* pixel = row + xs;
-    for (int32_t i = 0; i < len; ++i) {
+    for (int32_t i = 1; i < len; ++i) {
       pixel[i] = static_cast<uint8_t>(base + phong_level(n[0], n[1], n[2], levels));
       for (int k = 0; k < 3; ++k) n[k] = wrap32::wrap_add(n[k], dn[k]);
     }

@@ -281,10 +281,12 @@ void enter_polygons(RenderContext& c, Object3D& o, float& previous_depth) {
 // Then the vertices are transformed, projected and classified in chunks. Then the
 // polygons are entered and shaded in chunks, each chunk writing its entries at its own
 // place in the draw list; a chunk begins at a polygon that is not a detail polygon, so no
-// chunk needs the visibility of the one before it. Finally the chunks are joined in order
+// chunk needs the visibility of the one before it. Then the chunks are joined in order
 // on the calling thread: the two values that run from polygon to polygon across chunks
 // and objects, previous_depth and the last flat shade, are handed on exactly, and the
 // entries that read them before their chunk set them are finished with the handed value.
+// Last the keys are gathered and sorted, and the threads that the sort leaves waiting
+// make the entries' fill plans for the bands, chunk by chunk.
 
 constexpr int32_t MAX_CHUNKS = 1024;
 
@@ -292,12 +294,15 @@ struct Chunk {
   int16_t object;
   int32_t first, end;  // vertices or polygons
   int32_t offset;      // where its entries start in the draw list
+  int32_t joined;      // where the join puts its keys
   // What a polygon chunk leaves for the join:
-  int32_t count;              // entries
-  int32_t leading_details;    // entries before the first non-detail one: read previous_depth
-  bool anchored;              // has an entry that is not a detail polygon
-  float last_depth;           // previous_depth after its last entry
-  int32_t before_first_flat;  // entries before its first flat shade, which may read it
+  int32_t count;            // entries
+  int32_t leading_details;  // entries before the first non-detail one: read previous_depth
+  bool anchored;            // has an entry that is not a detail polygon
+  float last_depth;         // previous_depth after its last entry
+  // Its entries that read the last flat shade before its first flat one sets it: they lie
+  // in first_taker .. end_takers - 1 (none when the two are equal).
+  int32_t first_taker, end_takers;
   bool flat_seen;
   int32_t last_flat_shade;
   bool face_turned;  // its flat shading used the object's own matrix
@@ -376,18 +381,19 @@ void note_rows(const Object3D& o, const Polygon& p, uint16_t k, DrawListEntry& e
   e.bottom_row = static_cast<uint16_t>(bottom >> 4);
 }
 
-void polygon_chunk(Chunk& ch, ClipScratch& scratch) {
+void polygon_chunk(Chunk& ch) {
   const ObjectWork& w = chunked.objects[ch.object];
   Object3D& o = *w.object;
-  DrawListEntry* out = draw_entered(*chunked.context) + ch.offset;
-  uint64_t* keys = draw_keys(*chunked.context) + ch.offset;
+  const RenderContext& c = *chunked.context;
+  DrawListEntry* out = draw_entered(c) + ch.offset;
+  uint64_t* keys = entered_keys(c) + ch.offset;
   FaceTurn turn;
   turn.object = &o;
   turn.load(w.face);
   bool visible = false;
   float previous_depth = 0.0f;  // until the chunk's first non-detail entry: replaced in the join
   int32_t carried = 0;          // likewise until its first flat shade
-  int32_t count = 0, leading = 0, before_flat = 0;
+  int32_t count = 0, leading = 0, first_taker = -1, end_takers = 0;
   bool anchored = false, flat_seen = false;
   for (int32_t pi = ch.first; pi < ch.end; ++pi) {
     Polygon& p = o.polygons[pi];
@@ -415,30 +421,57 @@ void polygon_chunk(Chunk& ch, ClipScratch& scratch) {
     out[count].polygon = &p;
     if (!flat_seen && gives_flat_shade(p)) {
       flat_seen = true;
-      before_flat = count;
+    } else if (!flat_seen && takes_flat_shade(p)) {
+      if (first_taker < 0) first_taker = count;
+      end_takers = count + 1;
     }
     shade_polygon_level(p, chunked.levels, carried, turn);
     if (chunked.indices) shade_polygon_index(p, chunked.levels);
-    plan_polygon(*chunked.context, p, out[count],
-                 draw_plan(*chunked.context, uint32_t(ch.offset + count)), scratch);
     ++count;
   }
   ch.count = count;
   ch.leading_details = leading;
   ch.anchored = anchored;
   ch.last_depth = previous_depth;
-  ch.before_first_flat = flat_seen ? before_flat : count;
+  ch.first_taker = first_taker < 0 ? 0 : first_taker;
+  ch.end_takers = end_takers;
   ch.flat_seen = flat_seen;
   ch.last_flat_shade = carried;
   ch.face_turned = turn.used;
+}
+
+// The plans of a chunk's entries, packed into the chunk's stretch of the plan store.
+void plan_chunk(const Chunk& ch, ClipScratch& scratch) {
+  const RenderContext& c = *chunked.context;
+  DrawListEntry* entries = draw_entered(c) + ch.offset;
+  uint32_t* plan_refs = draw_plan_refs(c) + ch.offset;
+  const size_t store_first = DRAW_PLAN_BUDGET * static_cast<size_t>(ch.offset);
+  const size_t store_end = store_first + DRAW_PLAN_BUDGET * static_cast<size_t>(ch.end - ch.first);
+  size_t used = store_first;
+  for (int32_t i = 0; i < ch.count; ++i) {
+    FillPlan& slot = *reinterpret_cast<FillPlan*>(draw_plan_store(c) + used);
+    plan_refs[i] = static_cast<uint32_t>(used / 8);
+    used += plan_polygon(c, *entries[i].polygon, entries[i], slot, store_end - used, scratch);
+  }
 }
 
 void vertex_item(void*, int32_t index, int) {
   vertex_chunk(chunked.vertex_chunks[index]);
 }
 
-void polygon_item(void*, int32_t index, int worker) {
-  polygon_chunk(chunked.polygon_chunks[index], chunked.scratch[worker]);
+void polygon_item(void*, int32_t index, int) {
+  polygon_chunk(chunked.polygon_chunks[index]);
+}
+
+// A chunk's keys to their place in the sort's array.
+void gather_item(void*, int32_t index, int) {
+  const Chunk& ch = chunked.polygon_chunks[index];
+  const RenderContext& c = *chunked.context;
+  std::memcpy(draw_keys(c) + ch.joined, entered_keys(c) + ch.offset, sizeof(uint64_t) * ch.count);
+}
+
+void plan_item(void*, int32_t index, int worker) {
+  plan_chunk(chunked.polygon_chunks[index], chunked.scratch[worker]);
 }
 
 Chunk chunk_of(int16_t object, int32_t first, int32_t end, int32_t offset) {
@@ -477,16 +510,16 @@ void plan_chunks(RenderContext& c) {
   chunked.polygon_chunk_count = np;
 }
 
-// Joins the chunks' keys in order and finishes what read a value handed across chunks.
-// The entries stay where their chunks entered them; the keys say where.
+// Joins the chunks in order: finishes what read a value handed across chunks and says where
+// each chunk's keys go. The entries stay where their chunks entered them; the keys say where.
 void join_chunks(RenderContext& c) {
   float previous_depth = 0.0f;
   int32_t carried = 0;
   FaceTurn unused;  // a detail polygon's shade never turns a normal
   int32_t total = 0;
-  uint64_t* keys = draw_keys(c);
+  uint64_t* keys = entered_keys(c);
   for (int32_t ci = 0; ci < chunked.polygon_chunk_count; ++ci) {
-    const Chunk& ch = chunked.polygon_chunks[ci];
+    Chunk& ch = chunked.polygon_chunks[ci];
     DrawListEntry* entries = draw_entered(c) + ch.offset;
     for (int32_t i = 0; i < ch.leading_details; ++i) {
       const double q = detail_depth(previous_depth);
@@ -495,20 +528,15 @@ void join_chunks(RenderContext& c) {
       keys[ch.offset + i] = depth_key(entries[i].depth, static_cast<uint32_t>(ch.offset + i));
     }
     if (ch.anchored) previous_depth = ch.last_depth;
-    for (int32_t i = 0; i < ch.before_first_flat; ++i) {
+    for (int32_t i = ch.first_taker; i < ch.end_takers; ++i) {
       Polygon& p = *entries[i].polygon;
       if (!takes_flat_shade(p)) continue;
       shade_polygon_level(p, chunked.levels, carried, unused);
       if (chunked.indices) shade_polygon_index(p, chunked.levels);
-      // Its plan has the shade the chunk guessed: it is drawn from its record.
-      if (entries[i].top_row & ENTRY_PLANNED)
-        note_rows(*p.object, p, vertex_count_of(p), entries[i]);
     }
     if (ch.flat_seen) carried = ch.last_flat_shade;
     if (ch.face_turned) transform_prepare_fixed_of(chunked.objects[ch.object].object->transform);
-    // Later chunks start further on, so moving down in order never overwrites them.
-    if (total != ch.offset)
-      std::memmove(keys + total, keys + ch.offset, sizeof(uint64_t) * ch.count);
+    ch.joined = total;
     total += ch.count;
   }
   c.draw_count = total;
@@ -516,10 +544,19 @@ void join_chunks(RenderContext& c) {
 
 constexpr int32_t ORDER_CHUNK = 4096;
 
+// Puts a chunk of the list in order, its keys turned into the references of its plans.
 void order_item(void* data, int32_t index, int) {
   const RenderContext& c = *static_cast<const RenderContext*>(data);
   const int32_t first = index * ORDER_CHUNK;
-  put_in_order(c, first, c.draw_count - first < ORDER_CHUNK ? c.draw_count : first + ORDER_CHUNK);
+  const int32_t end = c.draw_count - first < ORDER_CHUNK ? c.draw_count : first + ORDER_CHUNK;
+  uint64_t* keys = draw_keys(c);
+  const DrawListEntry* entered = draw_entered(c);
+  const uint32_t* plan_refs = draw_plan_refs(c);
+  for (int32_t i = first; i < end; ++i) {
+    const uint32_t place = key_place(keys[i]);
+    c.draw_list[i] = entered[place];
+    keys[i] = (c.draw_list[i].top_row & ENTRY_PLANNED) ? plan_refs[place] : KEY_UNPLANNED;
+  }
 }
 
 void chunked_pass(RenderContext& c) {
@@ -531,7 +568,10 @@ void chunked_pass(RenderContext& c) {
   thread_pool_run(vertex_item, nullptr, chunked.vertex_chunk_count);
   thread_pool_run(polygon_item, nullptr, chunked.polygon_chunk_count);
   join_chunks(c);
-  sort_keys_threaded(draw_keys(c), c.draw_count);
+  thread_pool_run(gather_item, nullptr, chunked.polygon_chunk_count);
+  // The plans need the shades the join hands on, and nothing of the order: they are made
+  // by the threads that the sort leaves waiting.
+  sort_keys_threaded(draw_keys(c), c.draw_count, plan_item, chunked.polygon_chunk_count);
   thread_pool_run(order_item, &c, (c.draw_count + ORDER_CHUNK - 1) / ORDER_CHUNK);
   draw_list_rows_noted = &c;
 }

@@ -4,8 +4,10 @@
 // is rather than handed to a library sort. Which part is sorted first does not change the
 // result (the parts are disjoint); the smaller one is recursed into so that the stack
 // stays within log2(count) frames. For the same reason the two parts may be sorted on two
-// threads: each ends as it would alone. The first, largest partitions are made by all the
-// threads together, with exactly the swaps the one-thread partition makes.
+// threads: each ends as it would alone. While the first, largest partitions leave too few
+// parts for every thread, the threads without one do other work of the frame that needs
+// nothing of the order (the fill plans): a partition shared by all threads costs more than
+// one thread's, and the wait for it is filled anyway.
 //
 // What is sorted is a key of 8 bytes for each entry, the depth above the entry's place:
 // half the bytes of an entry to move, and every comparison with the pivot's depth one
@@ -140,6 +142,9 @@ struct ThreadedSort {
   Part waiting[MAX_WAITING];
   int32_t waiting_count;
   std::atomic<int32_t> unsorted;  // parts waiting or in a thread's hands
+  PoolItem filler;                // the other work, for threads with no part
+  int32_t fillers;
+  std::atomic<int32_t> next_filler;
 };
 
 ThreadedSort threaded;
@@ -183,13 +188,25 @@ void sort_part(Part part) {
   sort_range(e, part.lo, part.hi);
 }
 
-// One thread's share: parts until none is left. A thread that comes late finds nothing.
-void sort_item(void*, int32_t, int) {
+// Does one item of the other work, if one is left.
+bool fill(int worker) {
+  if (threaded.next_filler.load(std::memory_order_relaxed) >= threaded.fillers) return false;
+  const int32_t i = threaded.next_filler.fetch_add(1, std::memory_order_relaxed);
+  if (i >= threaded.fillers) return false;
+  threaded.filler(nullptr, i, worker);
+  return true;
+}
+
+// One thread's share: parts until none is left, the other work while none is waiting. A
+// thread that comes late finds nothing.
+void sort_item(void*, int32_t, int worker) {
   for (int idle = 0;;) {
     Part part;
     if (take(part)) {
       sort_part(part);
       threaded.unsorted.fetch_sub(1, std::memory_order_acq_rel);
+      idle = 0;
+    } else if (fill(worker)) {
       idle = 0;
     } else if (threaded.unsorted.load(std::memory_order_acquire) == 0) {
       return;
@@ -199,268 +216,26 @@ void sort_item(void*, int32_t, int) {
   }
 }
 
-// --- The partition on several threads.
-//
-// The swaps of a partition follow from the part as it stands. The left scan stops at the
-// positions L[0] < L[1] < ... whose depth is at or above the pivot, the right scan at the
-// positions R[0] > R[1] > ... whose depth is at or below it (R ends at lo, the pivot's own
-// place), and the k-th swap exchanges L[k] and R[k] while L[k] < R[k]: the positions
-// between the two scans are untouched until they are scanned. So the m swaps are disjoint
-// and may be made in any order on any thread once m is known, and the pivot then goes to
-// j = R[m], or to L[m - 1] when R[m] lies at or below it (the right scan stops there, at
-// what the last swap brought). m counts the L positions x with more R positions above x
-// than L positions below it, which holds for a first run of L.
-//
-// The parts are cut into blocks. One job lists each block's L positions (ascending) and
-// R positions (descending) into its own slice of two position arrays; the calling thread
-// finds m and j of each part from the counts; a second job makes the swaps of each block's
-// L positions with their partners.
-
-constexpr int32_t SPLIT_BLOCK = 2048;
-constexpr int32_t MAX_SPLIT_ENTRIES = 262144;  // larger lists start with one-thread partitions
-constexpr int32_t MAX_SPLIT_BLOCKS = MAX_SPLIT_ENTRIES / SPLIT_BLOCK + 2 * MAX_WAITING;
-constexpr int32_t MAX_SPLIT_LEVELS = 16;
-// The levels go on while there are fewer than two parts a thread, each of which leaves two.
-static_assert(4 * MAX_RENDER_THREADS <= MAX_WAITING);
-
-struct SplitBlock {
-  int32_t part;         // index into the level's parts
-  int32_t first, end;   // positions lo + 1 .. hi of its part
-  int32_t left_count;   // L positions in the block
-  int32_t right_count;  // R positions in the block
-  int32_t left_rank;    // rank of its first L position within the part
-  int32_t right_above;  // R positions of the part above the block
-};
-
-struct SplitPart {
-  int32_t lo, hi;
-  int32_t first_block, blocks;
-  int32_t swaps;     // m
-  int32_t pivot_to;  // j
-};
-
-struct ParallelSplit {
-  uint64_t* keys;
-  SplitPart parts[MAX_WAITING];
-  int32_t part_count;
-  SplitBlock blocks[MAX_SPLIT_BLOCKS];
-  int32_t block_count;
-  int32_t left[MAX_SPLIT_ENTRIES];   // L positions, each block's at its own first position
-  int32_t right[MAX_SPLIT_ENTRIES];  // R positions, likewise
-};
-
-ParallelSplit split;
-
-// The slice of the position arrays a block writes: its own positions, counted from the
-// start of the list (the blocks of one level never overlap).
-int32_t* left_of(const SplitBlock& b) {
-  return split.left + b.first;
-}
-int32_t* right_of(const SplitBlock& b) {
-  return split.right + b.first;
-}
-
-void list_item(void*, int32_t index, int) {
-  SplitBlock& b = split.blocks[index];
-  const uint64_t* e = split.keys;
-  const PivotBounds pivot(e[split.parts[b.part].lo]);
-  int32_t* left = left_of(b);
-  int32_t* right = right_of(b);
-  int32_t nl = 0, nr = 0;
-  for (int32_t p = b.first; p < b.end; ++p) {
-    left[nl] = p;
-    nl += pivot.at_or_above(e[p]);
-  }
-  for (int32_t p = b.end - 1; p >= b.first; --p) {
-    right[nr] = p;
-    nr += pivot.at_or_below(e[p]);
-  }
-  b.left_count = nl;
-  b.right_count = nr;
-}
-
-// The block of a part that holds the L position of rank k (k below the part's L count).
-const SplitBlock& block_of_left(const SplitPart& part, int32_t k) {
-  int32_t a = part.first_block, z = part.first_block + part.blocks - 1;
-  while (a < z) {  // the last block whose first rank is at most k
-    const int32_t mid = (a + z + 1) / 2;
-    if (split.blocks[mid].left_rank <= k)
-      a = mid;
-    else
-      z = mid - 1;
-  }
-  return split.blocks[a];
-}
-
-// The block of a part that holds the R position of rank k, or the one before the part's
-// first block when k passes the part's R positions.
-int32_t right_block(const SplitPart& part, int32_t k) {
-  int32_t a = part.first_block, z = part.first_block + part.blocks - 1;
-  if (k >= split.blocks[a].right_above + split.blocks[a].right_count) return a - 1;
-  while (a < z) {  // the first block whose R positions above it are at most k
-    const int32_t mid = (a + z) / 2;
-    if (split.blocks[mid].right_above <= k)
-      z = mid;
-    else
-      a = mid + 1;
-  }
-  return a;
-}
-
-// The R position of rank k within the part, lo when k passes the part's R positions.
-int32_t right_at(const SplitPart& part, int32_t k) {
-  const int32_t a = right_block(part, k);
-  if (a < part.first_block) return part.lo;
-  const SplitBlock& b = split.blocks[a];
-  return right_of(b)[k - b.right_above];
-}
-
-// R positions above x, less L positions below x, for the L position x of rank k.
-int32_t surplus(const SplitPart& part, int32_t k) {
-  const SplitBlock& b = block_of_left(part, k);
-  const int32_t x = left_of(b)[k - b.left_rank];
-  const int32_t* right = right_of(b);
-  int32_t above = 0, below = b.right_count;  // R positions of the block above x: descending
-  while (above < below) {
-    const int32_t mid = (above + below) / 2;
-    if (right[mid] > x)
-      above = mid + 1;
-    else
-      below = mid;
-  }
-  return b.right_above + above - k;
-}
-
-// m and j of a part from its blocks' lists.
-void find_swaps(SplitPart& part) {
-  int32_t left_total = 0, right_total = 0;
-  for (int32_t i = 0; i < part.blocks; ++i) {
-    SplitBlock& b = split.blocks[part.first_block + i];
-    b.left_rank = left_total;
-    left_total += b.left_count;
-  }
-  for (int32_t i = part.blocks - 1; i >= 0; --i) {
-    SplitBlock& b = split.blocks[part.first_block + i];
-    b.right_above = right_total;
-    right_total += b.right_count;
-  }
-  int32_t a = 0, z = left_total;  // the first rank whose surplus is below 1
-  while (a < z) {
-    const int32_t mid = (a + z) / 2;
-    if (surplus(part, mid) >= 1)
-      a = mid + 1;
-    else
-      z = mid;
-  }
-  part.swaps = a;
-  int32_t j = right_at(part, a);
-  if (a > 0) {
-    const SplitBlock& b = block_of_left(part, a - 1);
-    const int32_t last_left = left_of(b)[a - 1 - b.left_rank];
-    if (j < last_left) j = last_left;
-  }
-  part.pivot_to = j;
-}
-
-void swap_item(void*, int32_t index, int) {
-  const SplitBlock& b = split.blocks[index];
-  const SplitPart& part = split.parts[b.part];
-  const int32_t end =
-      b.left_rank + b.left_count < part.swaps ? b.left_rank + b.left_count : part.swaps;
-  uint64_t* e = split.keys;
-  const int32_t* left = left_of(b);
-  // The partners' ranks follow one another: their blocks are walked down from the first.
-  int32_t r = b.left_rank < end ? right_block(part, b.left_rank) : 0;
-  for (int32_t k = b.left_rank; k < end; ++k) {
-    while (r >= part.first_block &&
-           k >= split.blocks[r].right_above + split.blocks[r].right_count) {
-      --r;
-    }
-    const int32_t partner = r >= part.first_block
-                                ? right_of(split.blocks[r])[k - split.blocks[r].right_above]
-                                : part.lo;
-    std::swap(e[left[k - b.left_rank]], e[partner]);
-  }
-}
-
-// Cuts the parts worth a shared partition into blocks; false when none is.
-bool plan_level(const Part* parts, int32_t count, int32_t minimum) {
-  split.part_count = 0;
-  split.block_count = 0;
-  for (int32_t i = 0; i < count; ++i) {
-    if (size_of(parts[i]) < minimum) continue;
-    SplitPart& part = split.parts[split.part_count];
-    part.lo = parts[i].lo;
-    part.hi = parts[i].hi;
-    part.first_block = split.block_count;
-    for (int32_t p = part.lo + 1; p <= part.hi; p += SPLIT_BLOCK) {
-      SplitBlock& b = split.blocks[split.block_count++];
-      b.part = split.part_count;
-      b.first = p;
-      b.end = part.hi + 1 - p > SPLIT_BLOCK ? p + SPLIT_BLOCK : part.hi + 1;
-    }
-    part.blocks = split.block_count - part.first_block;
-    ++split.part_count;
-  }
-  return split.part_count > 0;
-}
-
-// Partitions the large parts all threads together, level after level, while there are
-// fewer than two parts for every thread; leaves the parts for the threads in `parts`.
-int32_t split_levels(uint64_t* keys, Part* parts, int32_t count, int threads) {
-  split.keys = keys;
-  const int32_t minimum =
-      render_split.shared_partition_min > 2 ? render_split.shared_partition_min : 2;
-  for (int level = 0; level < MAX_SPLIT_LEVELS && count < 2 * threads; ++level) {
-    if (!plan_level(parts, count, minimum)) break;
-    thread_pool_run(list_item, nullptr, split.block_count);
-    for (int32_t i = 0; i < split.part_count; ++i) find_swaps(split.parts[i]);
-    thread_pool_run(swap_item, nullptr, split.block_count);
-    // The parts that were not partitioned stay; each partitioned one becomes its two sides.
-    Part next[MAX_WAITING];
-    int32_t n = 0, done = 0;
-    for (int32_t i = 0; i < count; ++i) {
-      if (done < split.part_count && parts[i].lo == split.parts[done].lo) {
-        const SplitPart& part = split.parts[done++];
-        std::swap(keys[part.lo], keys[part.pivot_to]);
-        if (part.pivot_to - 1 > part.lo) next[n++] = Part{part.lo, part.pivot_to - 1};
-        if (part.hi > part.pivot_to + 1) next[n++] = Part{part.pivot_to + 1, part.hi};
-      } else {
-        next[n++] = parts[i];
-      }
-    }
-    count = n;
-    for (int32_t i = 0; i < n; ++i) parts[i] = next[i];
-  }
-  return count;
-}
-
 }  // namespace
-
-uint64_t depth_key(int32_t depth, uint32_t place) {
-  return (uint64_t{static_cast<uint32_t>(depth) ^ 0x80000000u} << 32) | place;
-}
-
-uint32_t key_place(uint64_t key) {
-  return static_cast<uint32_t>(key & PLACE_BITS);
-}
 
 void sort_keys(uint64_t* keys, int32_t count) {
   if (count > 1) sort_range(keys, 0, count - 1);
 }
 
-void sort_keys_threaded(uint64_t* keys, int32_t count) {
+void sort_keys_threaded(uint64_t* keys, int32_t count, PoolItem filler, int32_t fillers) {
   const int threads = thread_pool_size();
   if (count < render_split.threaded_sort_min || threads < 2) {
+    thread_pool_run(filler, nullptr, fillers);
     sort_keys(keys, count);
     return;
   }
-  Part parts[MAX_WAITING] = {Part{0, count - 1}};
-  const int32_t part_count = count <= MAX_SPLIT_ENTRIES ? split_levels(keys, parts, 1, threads) : 1;
   threaded.keys = keys;
   threaded.hand_on_min = render_split.sort_hand_on_min > 2 ? render_split.sort_hand_on_min : 2;
-  for (int32_t i = 0; i < part_count; ++i) threaded.waiting[i] = parts[i];
-  threaded.waiting_count = part_count;
-  threaded.unsorted.store(part_count, std::memory_order_relaxed);
-  if (part_count > 0) thread_pool_run(sort_item, nullptr, threads);
+  threaded.waiting[0] = Part{0, count - 1};
+  threaded.waiting_count = 1;
+  threaded.unsorted.store(1, std::memory_order_relaxed);
+  threaded.filler = filler;
+  threaded.fillers = fillers;
+  threaded.next_filler.store(0, std::memory_order_relaxed);
+  thread_pool_run(sort_item, nullptr, threads);
 }

@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "render/fill_spans.h"
 #include "render_fixtures.h"
 
 namespace {
@@ -127,6 +128,49 @@ TEST(FillPhong, NormalsAreInterpolatedAcrossTheSpan) {
   EXPECT_GT(b.at(3, 0), b.at(2, 0));
 }
 
+// The span writer takes eight pixels at a time in vector lanes: every pixel must be the one
+// the one-pixel rule gives, wrapping included, whatever the span's length.
+TEST(FillPhong, SpanPixelsFollowTheOnePixelRule) {
+  const struct {
+    const char* what;
+    int32_t from[3], to[3];
+    int32_t levels;
+  } cases[] = {
+      {"facing the light to facing away",
+       {-591 << 16, -591 << 16, -591 << 16},
+       {0, 0, 1024 << 16},
+       16},
+      {"through the zero normal", {-300 << 16, 0, 0}, {300 << 16, 0, 0}, 16},
+      // 3 * s wraps to -1: the quotient is the wrapped negation of the dividend.
+      {"divisor -1",
+       {32764 << 16, 18513 << 16, 3930 << 16},
+       {32764 << 16, 18513 << 16, 3930 << 16},
+       16},
+      // levels * d * d wraps to the lowest 32-bit value.
+      {"dividend wrapped", {-(1 << 30), 0, 0}, {-(1 << 30), 0, 0}, 8},
+      {"wrapping steps", {INT32_MAX, INT32_MIN, 12345}, {INT32_MIN, INT32_MAX, -98765}, 128},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int32_t len = 1; len <= 41; ++len) {
+      std::vector<uint8_t> row(len + 8, 0xEE);
+      phong_pixels(row.data() + 4, len, c.from, c.to, 48, c.levels);
+      int32_t n[3], dn[3];
+      for (int k = 0; k < 3; ++k) {
+        n[k] = c.from[k];
+        dn[k] = wrap32::wrap_sub(c.to[k], c.from[k]) / len;
+      }
+      for (int32_t i = 0; i < len; ++i) {
+        ASSERT_EQ(row[4 + i], static_cast<uint8_t>(48 + phong_level(n[0], n[1], n[2], c.levels)))
+            << "pixel " << i << " of " << len;
+        for (int k = 0; k < 3; ++k) n[k] = wrap32::wrap_add(n[k], dn[k]);
+      }
+      EXPECT_EQ(row[3], 0xEE);
+      EXPECT_EQ(row[4 + len], 0xEE);
+    }
+  }
+}
+
 TEST(Line, OnePixelPerWhole16UnitsOfTheLongerExtentPlusOne) {
   struct Pixel {
     int x, y;
@@ -188,6 +232,9 @@ TEST(Bands, EachBandDrawsItsRowsOfTheWholeFill) {
   } cases[] = {
       {"flat, steep and shallow edges", Kind::flat,
        screen_polygon({{5, 3, 9}, {1000, 50}, {300, 760}})},
+      // Both sides turn on the same row: the stretch below starts both anew.
+      {"flat, both sides turning at once", Kind::flat,
+       screen_polygon({{300, 10, 5}, {1000, 400}, {500, 760}, {20, 400}})},
       {"gouraud quad", Kind::gouraud,
        screen_polygon({{20, 20, 16}, {990, 100, 200}, {900, 700, 40}, {60, 600, 120}})},
       {"gouraud nine corners", Kind::gouraud,

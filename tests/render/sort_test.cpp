@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <climits>
 #include <iterator>
 #include <utility>
@@ -22,12 +23,23 @@ std::vector<DrawListEntry> entries(const std::vector<int32_t>& depths,
   return e;
 }
 
-// Sorts the entries through their keys, as the frame pass does.
+// The other work the threaded sort does on the way: a count for each item.
+constexpr int32_t FILLERS = 37;
+std::atomic<int32_t> filled[FILLERS];
+
+void count_filler(void*, int32_t index, int) {
+  filled[index].fetch_add(1, std::memory_order_relaxed);
+}
+
+// Sorts the entries through their keys, as the frame pass does; the threaded sort does
+// every item of the other work once.
 void sort_entries(DrawListEntry* e, int32_t count, bool threaded = false) {
   std::vector<uint64_t> keys;
   for (int32_t i = 0; i < count; ++i) keys.push_back(depth_key(e[i].depth, uint32_t(i)));
   if (threaded) {
-    sort_keys_threaded(keys.data(), count);
+    for (auto& f : filled) f.store(0);
+    sort_keys_threaded(keys.data(), count, count_filler, FILLERS);
+    for (int32_t i = 0; i < FILLERS; ++i) EXPECT_EQ(filled[i].load(), 1) << "filler " << i;
   } else {
     sort_keys(keys.data(), count);
   }
@@ -122,14 +134,14 @@ TEST(Sort, LongListsOfEveryShapeComeOutAscending) {
   }
 }
 
-// The threaded sort, whose first partitions all threads make together, leaves ties in the
-// order the one-thread sort leaves them, whatever the shape of the list and the split.
+// The threaded sort, whose parts are handed from thread to thread while the threads without
+// one do other work, leaves ties in the order the one-thread sort leaves them, whatever the
+// shape of the list and the split.
 TEST(Sort, ThreadedSortLeavesTiesAsOneThreadDoes) {
   const auto shapes = tie_shapes();
   RenderSplit fine = RENDER_SPLIT_DEFAULT;
   fine.threaded_sort_min = 16;
   fine.sort_hand_on_min = 8;
-  fine.shared_partition_min = 3;
   for (int threads : {2, 3, 8}) {
     render_set_threads(threads);
     for (const RenderSplit& split_ : {RENDER_SPLIT_DEFAULT, fine}) {

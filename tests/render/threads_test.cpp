@@ -41,7 +41,7 @@ constexpr bool SLOW_BUILD = false;
 const int THREAD_COUNTS[] = {1, 2, 3, 5, 8};
 
 // Cut so finely that every object of the test is split into many chunks and bands.
-constexpr RenderSplit FINE_SPLIT = {0, 7, 5, 16, 8, 3, 0, 64, 3};
+constexpr RenderSplit FINE_SPLIT = {0, 7, 5, 16, 8, 0, 64, 3};
 
 struct View {
   float distance;  // in sizes of the object: 1 frames it, 0 puts the camera at its centre
