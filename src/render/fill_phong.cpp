@@ -69,7 +69,6 @@ __attribute__((always_inline)) inline void light_span(uint8_t* pixel, int32_t le
   }
 }
 
-
 void light_span_plain(uint8_t* pixel, int32_t len, const int32_t* from, const int32_t* to,
                       int32_t base, int32_t levels) {
   light_span(pixel, len, from, to, base, levels);
