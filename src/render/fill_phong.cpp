@@ -69,10 +69,14 @@ __attribute__((always_inline)) inline void light_span(uint8_t* pixel, int32_t le
   }
 }
 
-void light_span_plain(uint8_t* pixel, int32_t len, const int32_t* from, const int32_t* to,
-                      int32_t base, int32_t levels) {
+}  // namespace
+
+void phong_pixels_portable(uint8_t* pixel, int32_t len, const int32_t* from, const int32_t* to,
+                           int32_t base, int32_t levels) {
   light_span(pixel, len, from, to, base, levels);
 }
+
+namespace {
 
 using LightSpan = void (*)(uint8_t*, int32_t, const int32_t*, const int32_t*, int32_t, int32_t);
 
@@ -87,11 +91,11 @@ __attribute__((target("avx2"))) void light_span_avx2(uint8_t* pixel, int32_t len
 
 LightSpan pick_light_span() {
   __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") ? light_span_avx2 : light_span_plain;
+  return __builtin_cpu_supports("avx2") ? light_span_avx2 : phong_pixels_portable;
 }
 #else
 LightSpan pick_light_span() {
-  return light_span_plain;
+  return phong_pixels_portable;
 }
 #endif
 

@@ -58,6 +58,9 @@ inline int32_t phong_level(int32_t nx, int32_t ny, int32_t nz, int32_t levels) {
 // each pixel as phong_level gives it.
 void phong_pixels(uint8_t* pixel, int32_t len, const int32_t* from, const int32_t* to, int32_t base,
                   int32_t levels);
+// The same for any processor (the code phong_pixels runs where there is no AVX2).
+void phong_pixels_portable(uint8_t* pixel, int32_t len, const int32_t* from, const int32_t* to,
+                           int32_t base, int32_t levels);
 
 // Phong: the normal interpolated across the span and every pixel lit on its own.
 struct PhongSpan {

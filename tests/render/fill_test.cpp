@@ -129,7 +129,8 @@ TEST(FillPhong, NormalsAreInterpolatedAcrossTheSpan) {
 }
 
 // The span writer takes eight pixels at a time in vector lanes: every pixel must be the one
-// the one-pixel rule gives, wrapping included, whatever the span's length.
+// the one-pixel rule gives, wrapping included, whatever the span's length, in the code this
+// processor runs and in the code for any processor.
 TEST(FillPhong, SpanPixelsFollowTheOnePixelRule) {
   const struct {
     const char* what;
@@ -150,25 +151,28 @@ TEST(FillPhong, SpanPixelsFollowTheOnePixelRule) {
       {"dividend wrapped", {-(1 << 30), 0, 0}, {-(1 << 30), 0, 0}, 8},
       {"wrapping steps", {INT32_MAX, INT32_MIN, 12345}, {INT32_MIN, INT32_MAX, -98765}, 128},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    for (int32_t len = 1; len <= 41; ++len) {
-      std::vector<uint8_t> row(len + 8, 0xEE);
-      phong_pixels(row.data() + 4, len, c.from, c.to, 48, c.levels);
-      int32_t n[3], dn[3];
-      for (int k = 0; k < 3; ++k) {
-        n[k] = c.from[k];
-        dn[k] = wrap32::wrap_sub(c.to[k], c.from[k]) / len;
+  using Writer = void (*)(uint8_t*, int32_t, const int32_t*, const int32_t*, int32_t, int32_t);
+  for (const Writer write : {Writer{phong_pixels}, Writer{phong_pixels_portable}})
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.what);
+      SCOPED_TRACE(write == phong_pixels ? "this processor's code" : "any processor's code");
+      for (int32_t len = 1; len <= 41; ++len) {
+        std::vector<uint8_t> row(len + 8, 0xEE);
+        write(row.data() + 4, len, c.from, c.to, 48, c.levels);
+        int32_t n[3], dn[3];
+        for (int k = 0; k < 3; ++k) {
+          n[k] = c.from[k];
+          dn[k] = wrap32::wrap_sub(c.to[k], c.from[k]) / len;
+        }
+        for (int32_t i = 0; i < len; ++i) {
+          ASSERT_EQ(row[4 + i], static_cast<uint8_t>(48 + phong_level(n[0], n[1], n[2], c.levels)))
+              << "pixel " << i << " of " << len;
+          for (int k = 0; k < 3; ++k) n[k] = wrap32::wrap_add(n[k], dn[k]);
+        }
+        EXPECT_EQ(row[3], 0xEE);
+        EXPECT_EQ(row[4 + len], 0xEE);
       }
-      for (int32_t i = 0; i < len; ++i) {
-        ASSERT_EQ(row[4 + i], static_cast<uint8_t>(48 + phong_level(n[0], n[1], n[2], c.levels)))
-            << "pixel " << i << " of " << len;
-        for (int k = 0; k < 3; ++k) n[k] = wrap32::wrap_add(n[k], dn[k]);
-      }
-      EXPECT_EQ(row[3], 0xEE);
-      EXPECT_EQ(row[4 + len], 0xEE);
     }
-  }
 }
 
 TEST(Line, OnePixelPerWhole16UnitsOfTheLongerExtentPlusOne) {
