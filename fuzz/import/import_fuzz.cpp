@@ -272,9 +272,12 @@ void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcep
 }
 
 // Assimp's readers leak on damaged files and when a fault ends their read: the blocks are
-// the library's; the import's own are counted by mem_live_blocks below.
+// the library's; the import's own are counted by mem_live_blocks below. libFuzzer's own record of
+// the code it has seen is allocated through the operator new above, and a leak check once
+// reported two of its blocks: they are libFuzzer's, not the import's.
 extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libassimp.so\nleak:libstdc++.so\nleak:libz.so\n";
+  return "leak:libassimp.so\nleak:libstdc++.so\nleak:libz.so\n"
+         "leak:fuzzer::TracePC::UpdateObservedPCs\n";
 }
 
 // Memory errors that the sanitizer's interceptors see in calls Assimp makes (a strlen past
