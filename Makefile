@@ -25,6 +25,7 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_PARALLEL ?= 1
 FUZZ_MERGE ?= 0
+FUZZ_SEED ?=
 PREFIX ?= /usr/local
 DEB_BUILD ?= build/deb
 WEB_BUILD ?= build-web
@@ -82,7 +83,7 @@ fuzz: deps
 	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DZOLT_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target zolt_fuzz
-	FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_PARALLEL=$(FUZZ_PARALLEL) FUZZ_MERGE=$(FUZZ_MERGE) \
+	FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_PARALLEL=$(FUZZ_PARALLEL) FUZZ_MERGE=$(FUZZ_MERGE) FUZZ_SEED=$(FUZZ_SEED) \
 	  bash fuzz/run-all $(FUZZ_BUILD)
 
 # A run that keeps what it found: merged into fuzz/corpus/<target>/, to be committed.
