@@ -306,29 +306,32 @@ void BM_ThumbnailMillionStl(benchmark::State& state) {
       });
 }
 
-// A torus of 1,000,000 triangles as the import holds it before shaping.
-void make_million(ImportMesh& mesh) {
-  constexpr int RINGS = 1000, SEGMENTS = 500;
-  mesh.vertices.resize(RINGS * SEGMENTS);
-  for (int i = 0; i < RINGS; ++i) {
-    for (int j = 0; j < SEGMENTS; ++j) {
+// A torus of rings x segments quads, each cut into two triangles, as the import holds it
+// before shaping; `bands` colour bands around the ring (0: all of colour 7).
+void make_torus_mesh(ImportMesh& mesh, int rings, int segments, int bands) {
+  mesh.vertices.resize(rings * segments);
+  for (int i = 0; i < rings; ++i) {
+    for (int j = 0; j < segments; ++j) {
       double p[3];
-      torus_point(i, j, RINGS, SEGMENTS, p);
-      mesh.vertices[i * SEGMENTS + j] = {p[0], p[1], p[2]};
+      torus_point(i, j, rings, segments, p);
+      mesh.vertices[i * segments + j] = {p[0], p[1], p[2]};
     }
   }
-  mesh.polygons.reserve(2 * RINGS * SEGMENTS);
-  for (int i = 0; i < RINGS; ++i) {
-    for (int j = 0; j < SEGMENTS; ++j) {
+  mesh.polygons.reserve(2 * rings * segments);
+  for (int i = 0; i < rings; ++i) {
+    const auto colour = static_cast<uint8_t>(bands > 0 ? 1 + i * bands / rings : 7);
+    for (int j = 0; j < segments; ++j) {
       int q[4];
-      torus_quad(i, j, RINGS, SEGMENTS, q);
-      const auto band = static_cast<uint8_t>(1 + i / 100);  // ten colour bands around the ring
-      ImportPolygon a{{q[0], q[1], q[2]}, 3, band};
-      ImportPolygon b{{q[0], q[2], q[3]}, 3, band};
-      mesh.polygons.push(a);
-      mesh.polygons.push(b);
+      torus_quad(i, j, rings, segments, q);
+      mesh.polygons.push(ImportPolygon{{q[0], q[1], q[2]}, 3, colour});
+      mesh.polygons.push(ImportPolygon{{q[0], q[2], q[3]}, 3, colour});
     }
   }
+}
+
+// A torus of 1,000,000 triangles in ten colour bands.
+void make_million(ImportMesh& mesh) {
+  make_torus_mesh(mesh, 1000, 500, 10);
 }
 
 void copy_mesh(const ImportMesh& from, ImportMesh& to) {
@@ -405,24 +408,7 @@ void make_cone(ImportMesh& mesh) {
 
 // A torus of 200 x 200 quads cut into 80,000 triangles.
 void make_torus(ImportMesh& mesh) {
-  constexpr int RINGS = 200, SEGMENTS = 200;
-  mesh.vertices.resize(RINGS * SEGMENTS);
-  for (int i = 0; i < RINGS; ++i) {
-    for (int j = 0; j < SEGMENTS; ++j) {
-      double p[3];
-      torus_point(i, j, RINGS, SEGMENTS, p);
-      mesh.vertices[i * SEGMENTS + j] = {p[0], p[1], p[2]};
-    }
-  }
-  mesh.polygons.reserve(2 * RINGS * SEGMENTS);
-  for (int i = 0; i < RINGS; ++i) {
-    for (int j = 0; j < SEGMENTS; ++j) {
-      int q[4];
-      torus_quad(i, j, RINGS, SEGMENTS, q);
-      mesh.polygons.push(ImportPolygon{{q[0], q[1], q[2]}, 3, 7});
-      mesh.polygons.push(ImportPolygon{{q[0], q[2], q[3]}, 3, 7});
-    }
-  }
+  make_torus_mesh(mesh, 200, 200, 0);
 }
 
 void BM_ShapeConeInsideOut(benchmark::State& state) {

@@ -34,6 +34,7 @@
 
 #include "import/import.h"
 #include "import/model_reader.h"
+#include "import_checks.h"
 #include "model/loader.h"
 #include "model/object.h"
 #include "platform/mem.h"
@@ -71,16 +72,6 @@ std::string scratch_path(const std::string& extension) {
   const char* folder = std::getenv("TMPDIR");
   if (folder == nullptr || *folder == '\0') folder = "/tmp";
   return std::string(folder) + "/zolt-fuzz-import-" + std::to_string(getpid()) + extension;
-}
-
-[[noreturn]] void fault(const char* what) {
-  std::fprintf(stderr, "import fault: %s\n", what);
-  __builtin_trap();
-}
-
-bool object_is_empty(const Object3D& o) {
-  return o.vertex_capacity == 0 && o.polygon_capacity == 0 && o.polygons == nullptr &&
-         o.vertices == nullptr;
 }
 
 // Assimp's faults: a signal while Assimp's own code runs (the library and what it calls, but
@@ -308,23 +299,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const long live = mem_live_blocks();
   Object3D object{};
   ImportBuffer<uint8_t> stream;
-  if (!read_contained(path, stream)) fault("no stream");
+  if (!read_contained(path, stream)) import_fault("no stream");
   const int result = import_object_from_stream(object, stream.data,
                                                static_cast<size_t>(stream.count), {}, nullptr);
   stream.release();
-  if (result == LOAD_OK) {
-    if (!object_indices_valid(object)) fault("an index outside the object");
-    if (object.vertex_count > IMPORT_MAX_VERTICES || object.polygon_count > IMPORT_MAX_POLYGONS)
-      fault("more than an object holds");
-  } else if (result == LOAD_UNREADABLE || result == LOAD_NO_MEMORY || result == LOAD_CANNOT_OPEN) {
-    if (!object_is_empty(object)) fault("a failed import left an object");
-    if (result == LOAD_UNREADABLE && load_error_detail()[0] == '\0')
-      fault("a refusal without reason");
-  } else {
-    fault("a result outside the import's set");
-  }
+  check_import_result(result, object);
   object_free(&object);
-  if (mem_live_blocks() != live) fault("blocks left behind");
+  if (mem_live_blocks() != live) import_fault("blocks left behind");
   std::remove(path.c_str());
   return 0;
 }

@@ -7,26 +7,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 
 #include "import/import.h"
-#include "model/loader.h"
+#include "import_checks.h"
 #include "model/object.h"
 #include "platform/mem.h"
-
-namespace {
-
-[[noreturn]] void fault(const char* what) {
-  std::fprintf(stderr, "stream fault: %s\n", what);
-  __builtin_trap();
-}
-
-bool object_is_empty(const Object3D& o) {
-  return o.vertex_capacity == 0 && o.polygon_capacity == 0 && o.polygons == nullptr &&
-         o.vertices == nullptr;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The options by the input's length, so that every up axis and a flip are tried without
@@ -37,18 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const long live = mem_live_blocks();
   Object3D object{};
   const int result = import_object_from_stream(object, data, size, options, nullptr);
-  if (result == LOAD_OK) {
-    if (!object_indices_valid(object)) fault("an index outside the object");
-    if (object.vertex_count > IMPORT_MAX_VERTICES || object.polygon_count > IMPORT_MAX_POLYGONS)
-      fault("more than an object holds");
-  } else if (result == LOAD_UNREADABLE || result == LOAD_NO_MEMORY || result == LOAD_CANNOT_OPEN) {
-    if (!object_is_empty(object)) fault("a failed import left an object");
-    if (result == LOAD_UNREADABLE && load_error_detail()[0] == '\0')
-      fault("a refusal without reason");
-  } else {
-    fault("a result outside the import's set");
-  }
+  check_import_result(result, object);
   object_free(&object);
-  if (mem_live_blocks() != live) fault("blocks left behind");
+  if (mem_live_blocks() != live) import_fault("blocks left behind");
   return 0;
 }

@@ -29,6 +29,7 @@
 #include "model/loader.h"
 #include "platform/mem.h"
 #include "render/render.h"
+#include "support/import_run.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -38,32 +39,11 @@ using namespace std::string_literals;
 const std::string DATA = ZOLT_TEST_DATA "/import/";
 const char* const DATA_GARBLED_PLY = ZOLT_TEST_DATA "/import/garbled_header.ply";
 
-struct Imported {
-  int result;
-  ImportMesh mesh;
-  ImportReport report;
-};
-
-void import(Imported& out, const std::string& path, ImportOptions options = {}) {
-  out.result = import_mesh(out.mesh, path.c_str(), options, &out.report);
-}
-
 // The polygons' colours, each with how many polygons have it.
 std::map<int, int> colour_counts(const ImportMesh& mesh) {
   std::map<int, int> counts;
   for (int64_t p = 0; p < mesh.polygons.count; ++p) ++counts[mesh.polygons[p].colour];
   return counts;
-}
-
-// The middle of a polygon.
-Vec3d centre(const ImportMesh& mesh, const ImportPolygon& polygon) {
-  Vec3d c = {0, 0, 0};
-  for (int k = 0; k < polygon.vertex_count; ++k) {
-    const Vec3d& p = mesh.vertices[polygon.indices[k]];
-    c = {c.x + p.x / polygon.vertex_count, c.y + p.y / polygon.vertex_count,
-         c.z + p.z / polygon.vertex_count};
-  }
-  return c;
 }
 
 // GEO colours of pure colours, as the display shows the ramps turned to the light.

@@ -11,19 +11,10 @@
 
 #include "import/import.h"
 #include "model/loader.h"
+#include "support/import_run.h"
 #include "support/scratch_dir.h"
 
 namespace {
-
-struct Imported {
-  int result;
-  ImportMesh mesh;
-  ImportReport report;
-};
-
-void import(Imported& out, const std::string& path, ImportOptions options = {}) {
-  out.result = import_mesh(out.mesh, path.c_str(), options, &out.report);
-}
 
 Vec3d sub(const Vec3d& a, const Vec3d& b) {
   return {a.x - b.x, a.y - b.y, a.z - b.z};

@@ -16,6 +16,7 @@
 
 #include "import/import.h"
 #include "model/loader.h"
+#include "support/import_run.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -143,26 +144,6 @@ std::string compass_gif() {
   GifFreeMapObject(map);
   const std::vector<uint8_t> bytes = read_file("made.gif");
   return {bytes.begin(), bytes.end()};
-}
-
-struct Imported {
-  int result;
-  ImportMesh mesh;
-  ImportReport report;
-};
-
-void import(Imported& out, const std::string& path) {
-  out.result = import_mesh(out.mesh, path.c_str(), {}, &out.report);
-}
-
-Vec3d centre(const ImportMesh& mesh, const ImportPolygon& polygon) {
-  Vec3d c = {0, 0, 0};
-  for (int k = 0; k < polygon.vertex_count; ++k) {
-    const Vec3d& p = mesh.vertices[polygon.indices[k]];
-    c = {c.x + p.x / polygon.vertex_count, c.y + p.y / polygon.vertex_count,
-         c.z + p.z / polygon.vertex_count};
-  }
-  return c;
 }
 
 // The square of compass.obj shows the picture upright in its four colours.

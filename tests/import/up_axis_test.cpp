@@ -14,6 +14,7 @@
 
 #include "import/import.h"
 #include "model/loader.h"
+#include "support/import_run.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -143,12 +144,6 @@ std::string marker_fbx(const Marker& m, int axis, int sign) {
          "Connections:  {\n\tC: \"OO\",1000,2000\n\tC: \"OO\",2000,0\n}\n";
   return out.str();
 }
-
-struct Imported {
-  int result;
-  ImportMesh mesh;
-  ImportReport report;
-};
 
 TEST(ImportUpright, NamesOfTheAxes) {
   struct Case {
